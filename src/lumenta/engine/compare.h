@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumenta/engine/model.h"
+
+namespace lumenta::engine {
+
+// Compares two documents given as paragraph texts (UTF-8). Formats, when given, have one
+// entry per paragraph of their side. A PARA_BREAK inside a text is read as a space.
+// The result belongs to the caller; nothing is kept between calls.
+CompareResult compare(const std::vector<std::string>& old_paragraphs,
+                      const std::vector<std::string>& new_paragraphs,
+                      const std::optional<CompareOptions>& options = std::nullopt,
+                      const std::vector<ParaFormat>* old_formats = nullptr,
+                      const std::vector<ParaFormat>* new_formats = nullptr);
+
+}  // namespace lumenta::engine

@@ -1,0 +1,256 @@
+#include "lumenta/text/unicode.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/locid.h>
+
+namespace lumenta::text {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i], or 0 when it is not well formed.
+std::size_t sequence_length(std::string_view s, std::size_t i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t len = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return len;
+}
+
+template <typename F>
+void for_each_word(std::string_view utf8, F&& f) {
+    std::size_t i = 0;
+    std::size_t start = std::string_view::npos;
+    while (i < utf8.size()) {
+        char32_t cp = 0;
+        std::size_t len = sequence_length(utf8, i, cp);
+        if (len == 0) {
+            cp = 0xFFFD;
+            len = 1;
+        }
+        if (is_space(cp)) {
+            if (start != std::string_view::npos) {
+                f(utf8.substr(start, i - start));
+                start = std::string_view::npos;
+            }
+        } else if (start == std::string_view::npos) {
+            start = i;
+        }
+        i += len;
+    }
+    if (start != std::string_view::npos) {
+        f(utf8.substr(start));
+    }
+}
+
+}  // namespace
+
+std::u32string to_u32(std::string_view utf8, InvalidBytes mode) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = 0;
+        const std::size_t len = sequence_length(utf8, i, cp);
+        if (len == 0) {
+            if (mode == InvalidBytes::replace) {
+                out.push_back(0xFFFD);
+            }
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp = 0;
+        const std::size_t len = sequence_length(bytes, i, cp);
+        if (len == 0) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string to_utf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char32_t c : text) {
+        append_utf8(out, c);
+    }
+    return out;
+}
+
+bool is_space(char32_t c) {
+    if (c < 0x80) {
+        return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    }
+    if (c == 0x85 || c == 0xA0) {
+        return true;
+    }
+    if (c < 0x1680) {
+        return false;
+    }
+    if (u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR) {
+        return true;
+    }
+    const auto bidi = u_charDirection(static_cast<UChar32>(c));
+    return bidi == U_WHITE_SPACE_NEUTRAL || bidi == U_BLOCK_SEPARATOR ||
+           bidi == U_SEGMENT_SEPARATOR;
+}
+
+bool is_alnum(char32_t c) {
+    if (c < 0x80) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+    const auto cp = static_cast<UChar32>(c);
+    const auto mask = U_GET_GC_MASK(cp);
+    if (mask & U_GC_L_MASK) {
+        return true;
+    }
+    return u_getIntPropertyValue(cp, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool is_word_char(char32_t c) { return c == '_' || is_alnum(c); }
+
+std::u32string to_lower(std::u32string_view text) {
+    bool ascii = true;
+    for (const char32_t c : text) {
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        std::u32string out(text);
+        for (char32_t& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c += 'a' - 'A';
+            }
+        }
+        return out;
+    }
+    icu::UnicodeString u = icu::UnicodeString::fromUTF32(
+        reinterpret_cast<const UChar32*>(text.data()), static_cast<int32_t>(text.size()));
+    u.toLower(icu::Locale::getRoot());
+    std::u32string out(static_cast<std::size_t>(u.countChar32()), U'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    u.toUTF32(reinterpret_cast<UChar32*>(out.data()), static_cast<int32_t>(out.size()), status);
+    return out;
+}
+
+std::string to_lower(std::string_view utf8) { return to_utf8(to_lower(to_u32(utf8))); }
+
+std::vector<std::string> split_words(std::string_view utf8) {
+    std::vector<std::string> words;
+    for_each_word(utf8, [&](std::string_view w) { words.emplace_back(w); });
+    return words;
+}
+
+std::size_t count_words(std::string_view utf8) {
+    std::size_t n = 0;
+    for_each_word(utf8, [&](std::string_view) { ++n; });
+    return n;
+}
+
+std::string collapse_spaces(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for_each_word(utf8, [&](std::string_view w) {
+        if (!out.empty()) {
+            out.push_back(' ');
+        }
+        out.append(w);
+    });
+    return out;
+}
+
+std::string trim(std::string_view utf8) {
+    const std::u32string u = to_u32(utf8);
+    std::size_t b = 0;
+    std::size_t e = u.size();
+    while (b < e && is_space(u[b])) {
+        ++b;
+    }
+    while (e > b && is_space(u[e - 1])) {
+        --e;
+    }
+    return to_utf8(std::u32string_view(u).substr(b, e - b));
+}
+
+std::size_t length(std::string_view utf8) {
+    std::size_t n = 0;
+    for (const char ch : utf8) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+std::string head(std::string_view utf8, std::size_t n) {
+    const std::u32string u = to_u32(utf8);
+    return n >= u.size() ? std::string(utf8) : to_utf8(std::u32string_view(u).substr(0, n));
+}
+
+std::string tail(std::string_view utf8, std::size_t n) {
+    const std::u32string u = to_u32(utf8);
+    return n >= u.size() ? std::string(utf8) : to_utf8(std::u32string_view(u).substr(u.size() - n));
+}
+
+}  // namespace lumenta::text
