@@ -1,16 +1,48 @@
 #include "lumenta/output_docx/trackchanges.h"
 
-#include <stdexcept>
+#include <mutex>
+
+#include "lumenta/branding/branding.h"
+#include "lumenta/output_docx/appendix.h"
+#include "lumenta/output_docx/detail.h"
 
 namespace lumenta::output_docx {
 
-std::filesystem::path build_trackchanges_docx(const engine::CompareResult&,
-                                              const std::filesystem::path&,
-                                              const std::filesystem::path&,
-                                              const std::filesystem::path&, std::string_view,
-                                              std::string_view, bool,
-                                              const std::optional<engine::CompareOptions>&) {
-    throw std::runtime_error("Word-Ergebnis noch nicht verfuegbar.");
+namespace {
+
+// One document at a time: the formatting-change author is process-wide, and every record of
+// a document must carry that document's author.
+std::mutex& document_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+std::filesystem::path build_trackchanges_docx(
+    const engine::CompareResult& result, const std::filesystem::path& output_path,
+    const std::filesystem::path& file_old, const std::filesystem::path& file_new,
+    std::string_view author, std::string_view lang, bool detail,
+    const std::optional<engine::CompareOptions>& options) {
+    // The logo decides whether the package carries the picture and its relationship, so that
+    // no reference ever points at a missing part.
+    const std::optional<std::string> logo = detail::read_logo();
+    std::string document;
+    {
+        const std::lock_guard lock(document_mutex());
+        detail::RevisionContext ctx{std::string(author), detail::revision_date_now(), {}};
+        detail::ChangeAuthor::set(author.empty() ? branding::PRODUCT : author);
+        std::string body;
+        for (const auto& paragraph : result.paragraphs) {
+            body += detail::paragraph_xml(paragraph, ctx);
+        }
+        const std::string appendix =
+            appendix_xml(result, file_old, file_new, author, lang,
+                         logo ? detail::LOGO_RID : std::string_view(), detail, options);
+        document = detail::document_xml(body, appendix);
+    }
+    detail::write_docx_package(output_path, std::move(document), logo);
+    return output_path;
 }
 
 }  // namespace lumenta::output_docx

@@ -1,0 +1,54 @@
+#pragma once
+
+// The builders of the appendix, each returning the XML of one w:p or w:tbl.
+// Sizes in half-points; every text goes through detail::run and is escaped there.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lumenta/engine/model.h"
+
+namespace lumenta::output_docx::detail {
+
+inline constexpr std::string_view COL_TEXT = "404040";     // all appendix text but headings
+inline constexpr std::string_view COL_HEADING = "1F3864";  // appendix headings
+inline constexpr std::string_view FONT_HEADING = "Georgia";
+inline constexpr std::string_view FONT_WORDMARK = "Nunito";
+inline constexpr int HEADING_SIZE = 26;
+
+// Logo size in EMU: 4.2 cm wide, height by the logo's aspect ratio 773 / 1615.
+inline constexpr long long LOGO_CX = 1512000;
+inline constexpr long long LOGO_CY = LOGO_CX * 773 / 1615;
+static_assert(LOGO_CY == 723700);
+
+inline constexpr std::size_t SHORTEN_LIMIT = 400;  // code points
+
+std::string heading(std::string_view text, int size = HEADING_SIZE);
+std::string label_value_paragraph(std::string_view label, std::string_view value);
+std::string info_paragraph(std::string_view text, bool bold = false);
+std::string block_heading(std::string_view text);
+// A paragraph with spacing after 40 and left indent 200 around the given runs.
+std::string indented_row(std::string_view runs);
+
+// The borderless table with the logo (left, left out when logo_rid is empty) and the wordmark
+// (right), followed by a spacer paragraph.
+std::string brand_paragraph(std::string_view logo_rid);
+std::string logo_drawing_run(std::string_view logo_rid);
+std::string wordmark_runs();
+
+std::string legend_block(std::string_view lang);
+std::string options_block(const engine::CompareOptions& options, std::string_view lang);
+std::string summary_block(const engine::CompareResult& result, std::string_view lang);
+std::string changes_table(const std::vector<engine::ChangeRecord>& changes, std::string_view lang);
+
+// The text when it has at most `limit` code points, else its first `limit` followed by
+// " [...]".
+std::string shorten(std::string_view text, std::size_t limit = SHORTEN_LIMIT);
+// The similarity with exactly one decimal and a point, whatever the locale: 87.46 -> "87.5".
+std::string format_similarity(double similarity);
+// Local time now as "%d.%m.%Y, %H:%M".
+std::string appendix_time_now();
+
+}  // namespace lumenta::output_docx::detail

@@ -1,0 +1,129 @@
+#pragma once
+
+// Internals of the track-changes writer, shared with the appendix and visible to tests.
+//
+// Process-wide state is exactly two values: the author of formatting-change records
+// (ChangeAuthor) and the formatting-change id counter (RPR_CHANGE_COUNTER). Both may be used
+// from any thread; build_trackchanges_docx serialises whole documents so that one document's
+// records all carry its own author.
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lumenta/engine/model.h"
+
+namespace lumenta::output_docx::detail {
+
+// Revision colours, RRGGBB as written into w:color.
+inline constexpr std::string_view COL_DEL = "C00000";
+inline constexpr std::string_view COL_INS = "0050B3";
+inline constexpr std::string_view COL_MOVE = "00873C";
+// Colours of the product wordmark.
+inline constexpr std::string_view COL_BLUE = "0080FF";
+inline constexpr std::string_view COL_ORANGE = "FF8041";
+inline constexpr std::string_view COL_INK = "10233D";
+
+// The relationship id of the logo image in the standard package.
+inline constexpr std::string_view LOGO_RID = "rIdLogo";
+// The logo's name inside the package, below word/media/.
+inline constexpr std::string_view LOGO_MEDIA_NAME = "orvel-logo.jpg";
+inline constexpr std::string_view REL_IMAGE =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+// The author written into formatting-change records; every document sets it anew.
+class ChangeAuthor {
+  public:
+    static void set(std::string_view author);
+    static std::string get();  // initially the product name
+};
+
+// Source of formatting-change ids for the whole process: incremented before use, so the
+// first record gets 7001; never reset.
+inline std::atomic<long long> RPR_CHANGE_COUNTER{7000};
+
+// Ids of the revisions and move ranges of one document body: 101, 102, ...
+struct IdCounter {
+    long long value = 100;
+    long long next() { return ++value; }
+};
+
+// The run formatting that a paragraph gives all its runs, and that formatting-change records
+// hold as the "before" state. Size in half-points, 0 for none; empty font for none.
+struct BaseSet {
+    std::string font;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int size = 0;
+};
+
+// The properties of one run, in the order their elements are written into w:rPr.
+struct RunProps {
+    std::string font;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    std::string color;  // RRGGBB, empty for none
+    int size = 0;       // half-points, 0 for none
+    bool underline = false;
+    bool superscript = false;
+    // Written as a w:rPrChange whenever present, even when the set is empty.
+    std::optional<BaseSet> rpr_change;
+};
+
+// The run properties that carry a base set unchanged.
+RunProps props_of(const BaseSet& base);
+
+// The base set of a paragraph: bold by effective_bold, italic, underline, the effective size
+// with default 0 (so none for body text without a size), the font. Empty without a format.
+BaseSet base_set(const std::optional<formats::ParaFormat>& fmt);
+
+// Local wall-clock time as "%Y-%m-%dT%H:%M:%SZ"; the "Z" is literal, no UTC conversion.
+std::string revision_date_now();
+
+// One w:r with the text in w:t, or in w:delText when del_mode holds; xml:space="preserve".
+std::string run(std::string_view text, const RunProps& props = {}, bool del_mode = false);
+
+// One w:rPrChange holding `base`: the next process-wide id, the current ChangeAuthor and the
+// time now. Inner order: rFonts, b, i, u, sz, szCs.
+std::string rpr_change_xml(const BaseSet& base);
+
+// --- word/document.xml ------------------------------------------------------------------
+
+// Everything a document body needs besides the paragraphs themselves.
+struct RevisionContext {
+    std::string author;  // content revisions' w:author, possibly empty
+    std::string date;    // one date for all content revisions of the document
+    IdCounter ids;
+};
+
+// The XML of one result paragraph with its segments and paragraph-mark revision.
+std::string paragraph_xml(const engine::DiffParagraph& paragraph, RevisionContext& ctx);
+// The final section: A4 portrait with fixed margins.
+std::string section_xml();
+// The whole main part around the body paragraphs and the appendix fragment.
+std::string document_xml(std::string_view body_paragraphs, std::string_view appendix);
+
+// --- the other package parts -------------------------------------------------------------
+
+std::string content_types_xml();
+std::string package_rels_xml();
+// With the logo relationship only when the package carries the logo.
+std::string document_rels_xml(bool with_logo);
+std::string styles_xml();
+std::string settings_xml();
+std::string core_props_xml();
+
+// Writes the package around `document` at `path`, through a temporary sibling that is renamed
+// into place. `logo_jpeg`, when given, becomes word/media/orvel-logo.jpg with its relationship.
+void write_docx_package(const std::filesystem::path& path, std::string document,
+                        const std::optional<std::string>& logo_jpeg);
+
+// The bytes of the logo asset, or nothing when the asset file does not exist. Throws when it
+// exists but cannot be read.
+std::optional<std::string> read_logo();
+
+}  // namespace lumenta::output_docx::detail

@@ -1,0 +1,147 @@
+#include <ctime>
+#include <mutex>
+
+#include "lumenta/branding/branding.h"
+#include "lumenta/output_docx/detail.h"
+#include "lumenta/output_docx/xml_writer.h"
+
+namespace lumenta::output_docx::detail {
+
+namespace {
+
+struct AuthorHolder {
+    std::mutex mutex;
+    std::string name{branding::PRODUCT};
+};
+
+AuthorHolder& author_holder() {
+    static AuthorHolder holder;
+    return holder;
+}
+
+void write_fonts(XmlWriter& xml, const std::string& font) {
+    if (!font.empty()) {
+        xml.empty("w:rFonts", {{"w:ascii", font}, {"w:hAnsi", font}});
+    }
+}
+
+void write_flag(XmlWriter& xml, bool on, std::string_view name) {
+    if (on) {
+        xml.empty(name);
+    }
+}
+
+void write_color(XmlWriter& xml, const std::string& color) {
+    if (!color.empty()) {
+        xml.empty("w:color", {{"w:val", color}});
+    }
+}
+
+void write_size(XmlWriter& xml, int size) {
+    if (size != 0) {
+        xml.empty("w:sz", {{"w:val", size}}).empty("w:szCs", {{"w:val", size}});
+    }
+}
+
+void write_underline(XmlWriter& xml, bool on) {
+    if (on) {
+        xml.empty("w:u", {{"w:val", "single"}});
+    }
+}
+
+void write_superscript(XmlWriter& xml, bool on) {
+    if (on) {
+        xml.empty("w:vertAlign", {{"w:val", "superscript"}});
+    }
+}
+
+std::string run_properties(const RunProps& props) {
+    XmlWriter xml;
+    write_fonts(xml, props.font);
+    write_flag(xml, props.bold, "w:b");
+    write_flag(xml, props.italic, "w:i");
+    write_flag(xml, props.strike, "w:strike");
+    write_color(xml, props.color);
+    write_size(xml, props.size);
+    write_underline(xml, props.underline);
+    write_superscript(xml, props.superscript);
+    if (props.rpr_change) {
+        xml.fragment(rpr_change_xml(*props.rpr_change));
+    }
+    return xml.take();
+}
+
+}  // namespace
+
+void ChangeAuthor::set(std::string_view author) {
+    auto& holder = author_holder();
+    const std::lock_guard lock(holder.mutex);
+    holder.name = author;
+}
+
+std::string ChangeAuthor::get() {
+    auto& holder = author_holder();
+    const std::lock_guard lock(holder.mutex);
+    return holder.name;
+}
+
+RunProps props_of(const BaseSet& base) {
+    RunProps props;
+    props.font = base.font;
+    props.bold = base.bold;
+    props.italic = base.italic;
+    props.underline = base.underline;
+    props.size = base.size;
+    return props;
+}
+
+BaseSet base_set(const std::optional<formats::ParaFormat>& fmt) {
+    BaseSet base;
+    if (!fmt) {
+        return base;
+    }
+    base.font = fmt->font;
+    base.bold = fmt->effective_bold();
+    base.italic = fmt->italic;
+    base.underline = fmt->underline;
+    base.size = fmt->effective_size_halfpt(0);
+    return base;
+}
+
+std::string revision_date_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[32];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &local);
+    return std::string(buffer, n);
+}
+
+std::string run(std::string_view text, const RunProps& props, bool del_mode) {
+    const std::string_view text_element = del_mode ? "w:delText" : "w:t";
+    XmlWriter xml;
+    xml.open("w:r");
+    const std::string properties = run_properties(props);
+    if (!properties.empty()) {
+        xml.open("w:rPr").fragment(properties).close("w:rPr");
+    }
+    xml.text_element(text_element, text, {{"xml:space", "preserve"}});
+    return xml.close("w:r").take();
+}
+
+std::string rpr_change_xml(const BaseSet& base) {
+    const long long id = ++RPR_CHANGE_COUNTER;
+    XmlWriter xml;
+    xml.open("w:rPrChange",
+             {{"w:id", id}, {"w:author", ChangeAuthor::get()}, {"w:date", revision_date_now()}});
+    xml.open("w:rPr");
+    write_fonts(xml, base.font);
+    write_flag(xml, base.bold, "w:b");
+    write_flag(xml, base.italic, "w:i");
+    write_underline(xml, base.underline);
+    write_size(xml, base.size);
+    xml.close("w:rPr");
+    return xml.close("w:rPrChange").take();
+}
+
+}  // namespace lumenta::output_docx::detail
