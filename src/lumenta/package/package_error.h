@@ -6,7 +6,7 @@ namespace lumenta::package {
 
 // A package or XML part that cannot be read or written; what() is the message for the user.
 class PackageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -58,8 +58,8 @@ void write_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& e
             zip_source_free(source);
             fail(entry.name);
         }
-        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                     6) < 0) {
+        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index),
+                                     ZIP_CM_DEFLATE, 6) < 0) {
             fail(entry.name);
         }
     }

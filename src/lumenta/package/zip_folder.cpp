@@ -1,0 +1,58 @@
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "lumenta/package/package_error.h"
+#include "lumenta/package/zip_writer.h"
+
+namespace lumenta::package {
+
+namespace {
+
+std::string read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        throw PackageError("Die Datei \"" + file.string() + "\" kann nicht gelesen werden.");
+    }
+    return data;
+}
+
+std::string utf8_name(const std::filesystem::path& relative) {
+    const std::u8string u8 = relative.generic_u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+}  // namespace
+
+void zip_folder(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->symlink_status().type() == std::filesystem::file_type::regular) {
+            files.push_back(it->path().lexically_relative(folder));
+        }
+    }
+    if (ec) {
+        throw PackageError("Der Ordner \"" + folder.string() + "\" kann nicht gelesen werden (" +
+                           ec.message() + ").");
+    }
+    std::vector<ZipEntry> entries;
+    entries.reserve(files.size());
+    for (const auto& relative : files) {
+        entries.push_back({utf8_name(relative), read_file(folder / relative)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const ZipEntry& a, const ZipEntry& b) {
+        const bool a_first = a.name == "[Content_Types].xml";
+        const bool b_first = b.name == "[Content_Types].xml";
+        if (a_first != b_first) {
+            return a_first;
+        }
+        return a.name < b.name;
+    });
+    write_zip(path, entries);
+}
+
+}  // namespace lumenta::package
