@@ -42,7 +42,7 @@ def bold_font(size):
 
 
 def draw_mark(size, threads):
-    """The mark as an RGBA image of size x size pixels, drawn at final resolution.
+    """The mark as an RGBA image of size x size pixels, without anti-aliasing.
 
     threads: number of warp and of weft threads (3 for large sizes, 2 for tiny icons so
     that the weave still reads at 16 pixels).
@@ -60,34 +60,24 @@ def draw_mark(size, threads):
     centres = [margin + pitch * (i + 0.5) for i in range(threads)]
     start, end = margin * 0.5, s - margin * 0.5  # threads stop short of the tile edge
 
-    def warp(x, y0, y1, grow=0.0):  # vertical thread
-        half = width / 2 + grow
-        draw.rounded_rectangle((x - half, y0 - grow, x + half, y1 + grow),
-                               radius=half, fill=INK if grow else BLUE)
+    half = width / 2
+    for y in centres:  # weft: horizontal threads
+        draw.rounded_rectangle((start, y - half, end, y + half), radius=half, fill=ORANGE)
+    for x in centres:  # warp: vertical threads, on top everywhere for now
+        draw.rounded_rectangle((x - half, start, x + half, end), radius=half, fill=BLUE)
 
-    def weft(y, x0, x1, grow=0.0):  # horizontal thread
-        half = width / 2 + grow
-        draw.rounded_rectangle((x0 - grow, y - half, x1 + grow, y + half),
-                               radius=half, fill=INK if grow else ORANGE)
-
-    for y in centres:
-        weft(y, start, end)
-    for x in centres:
-        warp(x, start, end)
-    # Plain weave: at every second crossing the weft lies on top of the warp.
-    reach = width / 2 + gap
+    # Plain weave: at every second crossing the weft comes up over the warp. Each crossing
+    # is redrawn with the upper thread whole and the lower one cut back by an ink gap; the
+    # upper thread overshoots the cleared area by a pixel so that no seam shows.
+    reach = half + gap
     for i, x in enumerate(centres):
         for j, y in enumerate(centres):
             if (i + j) % 2 == 1:
-                draw.rectangle((x - reach, y - width / 2 - gap, x + reach, y + width / 2 + gap),
-                               fill=INK)
-                draw.rectangle((x - reach - 1, y - width / 2, x + reach + 1, y + width / 2),
-                               fill=ORANGE)
+                draw.rectangle((x - reach, y - reach, x + reach, y + reach), fill=INK)
+                draw.rectangle((x - reach - 1, y - half, x + reach + 1, y + half), fill=ORANGE)
             else:
-                draw.rectangle((x - width / 2 - gap, y - reach, x + width / 2 + gap, y + reach),
-                               fill=INK)
-                draw.rectangle((x - width / 2, y - reach - 1, x + width / 2, y + reach + 1),
-                               fill=BLUE)
+                draw.rectangle((x - reach, y - reach, x + reach, y + reach), fill=INK)
+                draw.rectangle((x - half, y - reach - 1, x + half, y + reach + 1), fill=BLUE)
     return image
 
 
@@ -114,12 +104,11 @@ def make_logo(path):
     font_size = round(1000 * (w - 2 * side - mark_size - gap) / probe_w)
     font = bold_font(font_size)
     small = bold_font(round(font_size * 0.36))
-    # Extents of the letters themselves: the baseline sits at the cap height's foot.
     para_w = draw.textlength("Para", font=font)
     loom_w = draw.textlength("Loom", font=font)
     reg_w = draw.textlength("\u00ae", font=small)
-    cap_top, cap_bottom = font.getbbox("PL", anchor="ls")[1], 0
-    cap_height = cap_bottom - cap_top
+    # Height of the capitals above the baseline, to centre the word on the mark.
+    cap_height = -font.getbbox("PL", anchor="ls")[1]
     reg_gap = h * 0.012
 
     text_w = para_w + loom_w + reg_gap + reg_w
@@ -128,7 +117,7 @@ def make_logo(path):
     mark_y = (h - mark_size) / 2
     canvas.paste(mark, (round(x0), round(mark_y)), mark)
 
-    # Centre the capitals on the mark, so the descender-free word looks balanced.
+    # The word has no descenders: centring its capitals on the mark balances it.
     baseline = h / 2 + cap_height / 2
     tx = x0 + mark_size + gap
     draw.text((tx, baseline), "Para", font=font, fill=BLUE, anchor="ls")
