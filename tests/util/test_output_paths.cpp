@@ -176,6 +176,7 @@ TEST_F(OutputPaths, ResolveFallsBackToDocumentsWhenTheFolderIsUnusable) {
         {"parent is a regular file", root_ / "plain-file" / "out"},
         {"a regular file stands where the folder should be", root_ / "plain-file"},
         {"existing folder nobody may write to", "/proc"},
+        {"empty path", ""},
     };
     if (!running_as_root()) {
         const fs::path ro = root_ / "ro";

@@ -164,6 +164,7 @@ std::pair<fs::path, bool> resolve_output_dir(const fs::path& wanted) {
             return {wanted, false};
         }
     } catch (...) {
+        // Any failure with the wanted folder means: use the fallback.
     }
     return {fallback_dir(), true};
 }
