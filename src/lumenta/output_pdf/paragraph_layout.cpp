@@ -1,0 +1,173 @@
+#include "lumenta/output_pdf/paragraph_layout.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <string>
+
+#include "lumenta/text/unicode.h"
+
+namespace lumenta::output_pdf::detail {
+
+namespace {
+
+constexpr double SUPERSCRIPT_SCALE = 0.6;
+constexpr double SUPERSCRIPT_RISE = 0.33;  // of the paragraph's size
+
+int units(double points) {
+    return static_cast<int>(points * PANGO_SCALE + 0.5);
+}
+
+guint16 channel(double v) {
+    return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
+}
+
+std::string clean(const std::string& text) {
+    bool plain = text::is_valid_utf8(text);
+    for (const unsigned char c : text) {
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+            plain = false;
+        }
+    }
+    if (plain) {
+        return text;
+    }
+    std::u32string cps = text::to_u32(text);
+    for (char32_t& c : cps) {
+        if ((c < 0x20 && c != U'\t' && c != U'\n') || c == 0x7F) {
+            c = U' ';
+        }
+    }
+    return text::to_utf8(cps);
+}
+
+void add(PangoAttrList* list, PangoAttribute* attr, guint start, guint end) {
+    attr->start_index = start;
+    attr->end_index = end;
+    pango_attr_list_insert(list, attr);
+}
+
+void add_run_attributes(PangoAttrList* list, const ParagraphStyle& style, const RunStyle& run,
+                        guint start, guint end) {
+    const Rgb color = run.color.value_or(style.color);
+    add(list, pango_attr_foreground_new(channel(color.r), channel(color.g), channel(color.b)),
+        start, end);
+    if (run.bold && !style.bold) {
+        add(list, pango_attr_weight_new(PANGO_WEIGHT_BOLD), start, end);
+    }
+    if (run.italic) {
+        add(list, pango_attr_style_new(PANGO_STYLE_ITALIC), start, end);
+    }
+    if (run.underline) {
+        add(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+    }
+    if (run.strike) {
+        add(list, pango_attr_strikethrough_new(TRUE), start, end);
+    }
+    if (run.font_family) {
+        add(list, pango_attr_family_new(run.font_family->c_str()), start, end);
+    }
+    std::optional<double> size = run.size;
+    if (run.superscript) {
+        if (!size) {
+            size = style.size * SUPERSCRIPT_SCALE;
+        }
+        add(list, pango_attr_rise_new(units(style.size * SUPERSCRIPT_RISE)), start, end);
+    }
+    if (size) {
+        add(list, pango_attr_size_new_absolute(units(*size)), start, end);
+    }
+}
+
+FontDescPtr font_of(const ParagraphStyle& style) {
+    FontDescPtr desc(pango_font_description_new());
+    pango_font_description_set_family(desc.get(), style.font_family.c_str());
+    pango_font_description_set_absolute_size(desc.get(), units(style.size));
+    pango_font_description_set_weight(desc.get(),
+                                      style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    return desc;
+}
+
+// Baseline of a line from the top of its slot of `leading` points.
+double baseline_offset(const ParagraphStyle& style) {
+    return (style.leading - style.size) / 2.0 + 0.8 * style.size;
+}
+
+}  // namespace
+
+void set_runs(PangoLayout* layout, const ParagraphStyle& style, const std::vector<Run>& runs) {
+    std::string text;
+    AttrListPtr attrs(pango_attr_list_new());
+    for (const auto& run : runs) {
+        const std::string piece = clean(run.text);
+        if (piece.empty()) {
+            continue;
+        }
+        const auto start = static_cast<guint>(text.size());
+        text += piece;
+        add_run_attributes(attrs.get(), style, run.style, start, static_cast<guint>(text.size()));
+    }
+    const FontDescPtr desc = font_of(style);
+    pango_layout_set_font_description(layout, desc.get());
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    pango_layout_set_attributes(layout, attrs.get());
+}
+
+LaidParagraph lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width) {
+    LaidParagraph out;
+    out.style = paragraph.style;
+    out.layout.reset(pango_layout_new(context));
+    PangoLayout* layout = out.layout.get();
+    const ParagraphStyle& style = paragraph.style;
+
+    // A negative first-line indent moves the layout origin left and indents the other lines.
+    double origin = style.left_indent + std::min(0.0, style.first_line_indent);
+    origin = std::max(0.0, origin);
+    const double first_line_x = std::max(0.0, style.left_indent + style.first_line_indent);
+    const double other_x = std::max(0.0, style.left_indent);
+    const double indent = first_line_x - origin;  // >= 0: first line; else the others
+    const double hanging = other_x - origin;
+    out.origin_x = origin;
+
+    pango_layout_set_width(layout, units(std::max(1.0, width - origin)));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (hanging > 0.0) {
+        pango_layout_set_indent(layout, -units(hanging));
+    } else if (indent > 0.0) {
+        pango_layout_set_indent(layout, units(indent));
+    }
+    switch (style.align) {
+        case Align::center:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+            break;
+        case Align::right:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+            break;
+        case Align::justify:
+            pango_layout_set_justify(layout, TRUE);
+            break;
+        case Align::left:
+            break;
+    }
+    set_runs(layout, style, paragraph.runs);
+
+    LayoutIterPtr iter(pango_layout_get_iter(layout));
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter.get(), nullptr, &logical);
+        out.lines.push_back(pango_layout_iter_get_line_readonly(iter.get()));
+        out.line_x.push_back(static_cast<double>(logical.x) / PANGO_SCALE);
+    } while (pango_layout_iter_next_line(iter.get()));
+    return out;
+}
+
+void draw_lines(cairo_t* cr, const LaidParagraph& p, int from, int to, double x, double y) {
+    const double base = baseline_offset(p.style);
+    for (int i = from; i < to; ++i) {
+        const double top = y + (i - from) * p.style.leading;
+        cairo_move_to(cr, x + p.origin_x + p.line_x[i], top + base);
+        pango_cairo_show_layout_line(cr, p.lines[i]);
+    }
+}
+
+}  // namespace lumenta::output_pdf::detail

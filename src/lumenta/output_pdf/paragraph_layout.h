@@ -1,0 +1,38 @@
+#pragma once
+
+// A paragraph shaped by pango into lines of a given width, drawn line by line with the
+// style's fixed leading.
+
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <vector>
+
+#include "lumenta/output_pdf/handles.h"
+#include "lumenta/output_pdf/story.h"
+
+namespace lumenta::output_pdf::detail {
+
+struct LaidParagraph {
+    PangoLayoutPtr layout;
+    ParagraphStyle style;
+    double origin_x = 0.0;                // of the pango layout, from the left of the column
+    std::vector<PangoLayoutLine*> lines;  // owned by layout
+    std::vector<double> line_x;           // left end of each line, from the layout origin
+
+    int line_count() const { return static_cast<int>(lines.size()); }
+    // Height of lines [from, to) at the fixed leading.
+    double lines_height(int from, int to) const { return (to - from) * style.leading; }
+};
+
+// The plain text and attribute list of the runs, for a layout with `style`'s font.
+// Control characters other than tab and line feed become spaces; invalid UTF-8 becomes U+FFFD.
+void set_runs(PangoLayout* layout, const ParagraphStyle& style, const std::vector<Run>& runs);
+
+// Shapes the paragraph into a column `width` points wide.
+LaidParagraph lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width);
+
+// Draws lines [from, to) with the top of line `from` at y; x is the column's left edge.
+void draw_lines(cairo_t* cr, const LaidParagraph& p, int from, int to, double x, double y);
+
+}  // namespace lumenta::output_pdf::detail
