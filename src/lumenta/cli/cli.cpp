@@ -1,13 +1,13 @@
 #include "lumenta/cli/cli.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "lumenta/branding/branding.h"
 #include "lumenta/cli/json_result.h"
+#include "lumenta/cli/summary.h"
 #include "lumenta/engine/compare.h"
 #include "lumenta/extract/extract.h"
 #include "lumenta/output_docx/trackchanges.h"
@@ -61,17 +61,6 @@ void define(CLI::App& app, Arguments& a) {
 
 void say(const std::string& line) {
     std::cout << line << std::endl;
-}
-
-std::string summary_line(const engine::CompareResult& result) {
-    if (result.identical()) {
-        return "Ergebnis: Die Dokumente sind auf Textebene ident.";
-    }
-    char similarity[32];
-    std::snprintf(similarity, sizeof similarity, "%.1f", result.similarity());
-    return "Ergebnis: " + std::to_string(result.changes.size()) + " Abweichungen (davon " +
-           std::to_string(result.words_moved) + " Woerter lediglich verschoben), " +
-           "Uebereinstimmung " + similarity + " Prozent.";
 }
 
 // The settled run: arguments after step 1 to 5 of a run.
