@@ -1,9 +1,238 @@
+#include "lumenta/extract/pdf_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "lumenta/extract/pdf_chars.h"
+#include "lumenta/extract/pdf_layout.h"
 #include "lumenta/extract/readers.h"
+#include "lumenta/text/unicode.h"
 
-namespace lumenta::extract::detail {
+namespace lumenta::extract {
 
-ExtractedDocument extract_pdf(const std::filesystem::path&) {
-    throw ExtractError("PDF-Dokumente koennen in dieser Version noch nicht gelesen werden.");
+namespace detail {
+
+namespace {
+
+constexpr std::size_t MARKUP_PAGES = 10;
+constexpr std::size_t MARKUP_MIN_STRUCK = 15;
+constexpr double STRIKE_MAX_THICKNESS = 0.6;
+constexpr std::size_t LITTLE_TEXT = 20;
+constexpr double SCAN_IMAGE_SHARE = 0.4;
+constexpr std::size_t SCAN_MAX_TEXT = 40;
+
+const char* const WARN_NO_TEXT =
+    "Das PDF enthaelt keinen oder kaum extrahierbaren Text. Es handelt sich vermutlich um ein "
+    "gescanntes Dokument ohne Texterkennung (OCR). Der Vergleich kann unvollstaendig sein.";
+const char* const WARN_REVISIONS =
+    "Das PDF enthaelt offenbar bereits einen abgebildeten Aenderungsvergleich (durchgestrichener "
+    "Text). Da ein PDF keine strukturierten Aenderungsinformationen enthaelt, kann ParaLoom daraus "
+    "nicht die urspruengliche und die geaenderte Fassung trennen. Der durchgestrichene Text wird "
+    "als normaler Text behandelt. Fuer einen zuverlaessigen Vergleich empfiehlt sich die "
+    "Verwendung der Word-Fassungen.";
+const char* const WARN_HEADERS =
+    "Wiederkehrende Kopf- oder Fusszeilen (einschliesslich Seitennummern) wurden erkannt und vom "
+    "Vergleich ausgenommen, um Scheinabweichungen zu vermeiden.";
+
+std::string scanned_pages_warning(std::size_t non_text, std::size_t pages) {
+    return "Das PDF enthaelt Bereiche, die nicht als Text vorliegen (vermutlich eingescannte "
+           "Seiten oder Bilder ohne Texterkennung). Betroffen sind etwa " +
+           std::to_string(non_text) + " von " + std::to_string(pages) +
+           " Seiten. Diese Bereiche koennen nicht verglichen werden und bleiben im Ergebnis "
+           "unberuecksichtigt.";
 }
 
-}  // namespace lumenta::extract::detail
+bool is_non_text_page(const PdfPage& page, const std::vector<LineFragment>& fragments) {
+    std::size_t text_len = 0;
+    for (const auto& f : fragments)
+        text_len += text::length(text::trim(f.text));
+    double image_area = 0;
+    for (const auto& img : page.images) {
+        const double a = img.width * img.height;
+        if (std::isfinite(a))
+            image_area += a;
+    }
+    const double area = page.width * page.height;
+    return area > 0 && image_area >= SCAN_IMAGE_SHARE * area && text_len < SCAN_MAX_TEXT;
+}
+
+// Keys of text repeated at the top or bottom of the pages.
+std::vector<std::string> header_footer_keys(const std::vector<std::vector<TextBlock>>& pages) {
+    std::unordered_map<std::string, std::size_t> top, bottom;
+    for (const auto& blocks : pages) {
+        for (const auto& b : blocks) {
+            const std::string key = normalize_hf(b.text);
+            if (key.empty())
+                continue;
+            const double h = b.page_height;
+            if (h > 0 && b.bbox.bottom < 0.1 * h) {
+                ++top[key];
+            } else if (h > 0 && b.bbox.top > 0.92 * h) {
+                ++bottom[key];
+            }
+        }
+    }
+    const std::size_t threshold =
+        std::max<std::size_t>(2, static_cast<std::size_t>(static_cast<double>(pages.size()) * 0.6));
+    std::vector<std::string> keys;
+    for (const auto* counter : {&top, &bottom}) {
+        for (const auto& [key, n] : *counter) {
+            if (n >= threshold)
+                keys.push_back(key);
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+double body_text_size(const std::vector<std::vector<TextBlock>>& pages) {
+    std::vector<double> sizes;
+    for (const auto& blocks : pages) {
+        for (const auto& b : blocks) {
+            if (b.size > 0)
+                sizes.push_back(b.size);
+        }
+    }
+    if (sizes.empty())
+        return 11.0;
+    const auto mid = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+    std::nth_element(sizes.begin(), mid, sizes.end());
+    return *mid;
+}
+
+}  // namespace
+
+bool has_revision_markup(const std::vector<PdfPage>& pages) {
+    std::size_t total = 0, struck = 0;
+    for (std::size_t p = 0; p < pages.size() && p < MARKUP_PAGES; ++p) {
+        const PdfPage& page = pages[p];
+        total += page.chars.size();
+        std::vector<const PdfLine*> candidates;
+        for (const auto& l : page.lines) {
+            if (l.bottom - l.top < STRIKE_MAX_THICKNESS)
+                candidates.push_back(&l);
+        }
+        if (candidates.empty())
+            continue;
+        for (const auto& c : page.chars) {
+            const double h = c.height() > 0 ? c.height() : 8.0;
+            const double mid = (c.top + c.bottom) / 2;
+            for (const PdfLine* l : candidates) {
+                if (std::abs(l->top - mid) <= 0.6 * h && l->x0 <= c.x1 && l->x1 >= c.x0) {
+                    ++struck;
+                    break;
+                }
+            }
+        }
+    }
+    return total > 0 && struck >= MARKUP_MIN_STRUCK;
+}
+
+ExtractedDocument extract_pdf(const std::filesystem::path& path) {
+    return extract_pdf(path, true);
+}
+
+ExtractedDocument extract_pdf(const std::filesystem::path& path, bool remove_headers_footers) {
+    const PdfContent content = read_pdf_content(path);
+    const std::size_t page_count = content.pages.size();
+
+    std::size_t char_count = 0, non_text_pages = 0;
+    std::vector<std::vector<TextBlock>> pages;
+    pages.reserve(page_count);
+    for (const PdfPage& page : content.pages) {
+        std::vector<LineFragment> fragments = pdf_chars_to_line_fragments(page.chars, page.height);
+        for (const auto& f : fragments)
+            char_count += text::length(f.text);
+        if (is_non_text_page(page, fragments))
+            ++non_text_pages;
+        std::stable_sort(fragments.begin(), fragments.end(),
+                         [](const LineFragment& a, const LineFragment& b) {
+                             if (a.ymid != b.ymid)
+                                 return a.ymid < b.ymid;
+                             return a.x0 < b.x0;
+                         });
+        pages.push_back(pdf_fragments_to_blocks(fragments, page.height));
+    }
+
+    ExtractedDocument doc;
+    doc.source_path = path.string();
+    doc.source_format = "PDF";
+    if (char_count < LITTLE_TEXT && page_count >= 1)
+        doc.warnings.push_back(WARN_NO_TEXT);
+    if (non_text_pages >= 1 && char_count >= LITTLE_TEXT) {
+        doc.warnings.push_back(scanned_pages_warning(non_text_pages, page_count));
+    }
+    doc.has_non_text_regions = non_text_pages >= 1;
+    if (has_revision_markup(content.pages)) {
+        doc.warnings.push_back(WARN_REVISIONS);
+        doc.has_revisions = true;
+    }
+
+    std::vector<std::string> hf_keys;
+    if (remove_headers_footers && page_count >= 3) {
+        hf_keys = header_footer_keys(pages);
+        if (!hf_keys.empty())
+            doc.warnings.push_back(WARN_HEADERS);
+    }
+    const auto is_hf = [&](const TextBlock& b) {
+        return !hf_keys.empty() &&
+               std::binary_search(hf_keys.begin(), hf_keys.end(), normalize_hf(b.text));
+    };
+
+    const double body_size = body_text_size(pages);
+    // Most common left edge (to 3 pt) of the body blocks; the first met wins a tie.
+    std::map<double, std::size_t> left_counts;
+    std::vector<double> left_order;
+    for (const auto& blocks : pages) {
+        for (const auto& b : blocks) {
+            if (is_hf(b))
+                continue;
+            const double left = std::nearbyint(b.bbox.left / 3.0) * 3.0;
+            if (left_counts[left]++ == 0)
+                left_order.push_back(left);
+        }
+    }
+    double body_left = 0;
+    std::size_t best = 0;
+    for (const double left : left_order) {
+        if (left_counts[left] > best) {
+            best = left_counts[left];
+            body_left = left;
+        }
+    }
+
+    std::vector<TextFormatPair> pairs;
+    for (const auto& blocks : pages) {
+        for (const auto& b : blocks) {
+            if (is_hf(b))
+                continue;
+            ParaFormat fmt = pdf_block_format(b, body_size);
+            const double indent = b.bbox.left - body_left;
+            if (indent > 18 && indent <= 120)
+                fmt.indent_twips = static_cast<int>(indent * 20);
+            std::string t = b.text;
+            std::replace(t.begin(), t.end(), '\t', ' ');
+            pairs.emplace_back(clean_text(t), std::move(fmt));
+        }
+    }
+    auto [paragraphs, formats] = strip_pairs(rejoin_split_pairs(pairs));
+    doc.paragraphs = std::move(paragraphs);
+    doc.formats = std::move(formats);
+    return doc;
+}
+
+}  // namespace detail
+
+bool pdf_has_revision_markup(const std::filesystem::path& path) {
+    try {
+        return detail::has_revision_markup(
+            detail::read_pdf_content(path, detail::MARKUP_PAGES).pages);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace lumenta::extract

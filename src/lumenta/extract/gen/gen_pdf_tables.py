@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Builds the glyph-name, encoding and standard-font metric tables of the PDF reader.
+
+Usage: gen_pdf_tables.py <afm-dir> <glyphlist.txt> <zapfdingbats.txt> <aglfn.txt> <out.cpp>
+
+The output is one C++ source file with constant tables (see pdf_tables.h for their shape).
+"""
+import os
+import sys
+
+# Standard-14 font name -> metric-compatible AFM file, with ascent/descent in 1/1000 em
+# (the AFM files leave Ascender/Descender at 0).
+STANDARD_FONTS = [
+    ("Courier", "NimbusMonoPS-Regular", 629, -157),
+    ("Courier-Bold", "NimbusMonoPS-Bold", 629, -157),
+    ("Courier-BoldOblique", "NimbusMonoPS-BoldItalic", 629, -157),
+    ("Courier-Oblique", "NimbusMonoPS-Italic", 629, -157),
+    ("Helvetica", "NimbusSans-Regular", 718, -207),
+    ("Helvetica-Bold", "NimbusSans-Bold", 718, -207),
+    ("Helvetica-BoldOblique", "NimbusSans-BoldItalic", 718, -207),
+    ("Helvetica-Oblique", "NimbusSans-Italic", 718, -207),
+    ("Symbol", "StandardSymbolsPS", 1010, -293),
+    ("Times-Bold", "NimbusRoman-Bold", 683, -217),
+    ("Times-BoldItalic", "NimbusRoman-BoldItalic", 683, -217),
+    ("Times-Italic", "NimbusRoman-Italic", 683, -217),
+    ("Times-Roman", "NimbusRoman-Regular", 683, -217),
+    ("ZapfDingbats", "D050000L", 820, -143),
+]
+
+WINANSI_UNDEFINED = {0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D}
+
+
+def read_afm(path):
+    widths = {}
+    builtin = [None] * 256
+    with open(path, encoding="latin-1") as f:
+        in_metrics = False
+        for line in f:
+            if line.startswith("StartCharMetrics"):
+                in_metrics = True
+                continue
+            if line.startswith("EndCharMetrics"):
+                break
+            if not in_metrics:
+                continue
+            code, wx, name = None, None, None
+            for part in line.split(";"):
+                bits = part.split()
+                if len(bits) >= 2 and bits[0] == "C":
+                    code = int(bits[1])
+                elif len(bits) >= 2 and bits[0] == "WX":
+                    wx = int(round(float(bits[1])))
+                elif len(bits) >= 2 and bits[0] == "N":
+                    name = bits[1]
+            if name is None or wx is None:
+                continue
+            widths.setdefault(name, wx)
+            if code is not None and 0 <= code < 256 and builtin[code] is None:
+                builtin[code] = name
+    return widths, builtin
+
+
+def read_glyph_list(path):
+    out = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            name, values = line.split(";")[:2]
+            out.setdefault(name, "".join(chr(int(v, 16)) for v in values.split()))
+    return out
+
+
+def read_aglfn(path):
+    """Unicode value -> preferred glyph name."""
+    out = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            value, name = line.split(";")[:2]
+            out.setdefault(int(value, 16), name)
+    return out
+
+
+def codec_encoding(codec, preferred, fallback_names):
+    names = [None] * 256
+    for code in range(32, 256):
+        try:
+            ch = bytes([code]).decode(codec)
+        except UnicodeDecodeError:
+            continue
+        if code == 0x7F:
+            continue
+        name = preferred.get(ord(ch)) or fallback_names.get(ord(ch))
+        names[code] = name
+    return names
+
+
+def c_string(text):
+    out = []
+    for b in text.encode("utf-8"):
+        if 32 <= b < 127 and chr(b) not in '"\\?':
+            out.append(chr(b))
+        else:
+            out.append("\\%03o" % b)
+    return '"' + "".join(out) + '"'
+
+
+def name_array(var, names):
+    items = ", ".join(c_string(n) if n else "nullptr" for n in names)
+    return "const char* const %s[256] = {%s};\n" % (var, items)
+
+
+def main():
+    afm_dir, glyphlist, zapf, aglfn, out_path = sys.argv[1:6]
+    glyphs = read_glyph_list(glyphlist)
+    for name, value in read_glyph_list(zapf).items():
+        glyphs.setdefault(name, value)
+    preferred = read_aglfn(aglfn)
+    reverse = {}
+    for name, value in sorted(glyphs.items()):
+        if len(value) == 1:
+            reverse.setdefault(ord(value), name)
+
+    winansi = codec_encoding("cp1252", preferred, reverse)
+    for code in WINANSI_UNDEFINED:
+        winansi[code] = "bullet"
+    winansi[0xA0] = "space"
+    winansi[0xAD] = "hyphen"
+    macroman = codec_encoding("mac_roman", preferred, reverse)
+    macroman[0xCA] = "space"
+    macroman[0xDB] = "currency"
+    macroman[0xF0] = None
+
+    fonts = []
+    for std_name, afm, ascent, descent in STANDARD_FONTS:
+        widths, builtin = read_afm(os.path.join(afm_dir, afm + ".afm"))
+        fonts.append((std_name, widths, builtin, ascent, descent))
+    standard = fonts[4][2]  # Helvetica's built-in encoding is StandardEncoding
+    symbol = fonts[8][2]
+    dingbats = fonts[13][2]
+
+    out = []
+    out.append("// Generated by gen_pdf_tables.py; do not edit.\n")
+    out.append('#include "lumenta/extract/pdf_tables.h"\n\n')
+    out.append("namespace lumenta::extract::detail::tables {\n\n")
+    items = sorted(glyphs.items())
+    out.append("const GlyphUnicode GLYPH_LIST[] = {\n")
+    for name, value in items:
+        out.append("    {%s, %s},\n" % (c_string(name), c_string(value)))
+    out.append("};\n")
+    out.append("const std::size_t GLYPH_LIST_SIZE = %d;\n\n" % len(items))
+    out.append(name_array("STANDARD_ENCODING", standard))
+    out.append(name_array("WIN_ANSI_ENCODING", winansi))
+    out.append(name_array("MAC_ROMAN_ENCODING", macroman))
+    out.append(name_array("SYMBOL_ENCODING", symbol))
+    out.append(name_array("ZAPF_DINGBATS_ENCODING", dingbats))
+    out.append("\n")
+    for i, (std_name, widths, _, _, _) in enumerate(fonts):
+        out.append("static const GlyphWidth WIDTHS_%d[] = {\n" % i)
+        for name in sorted(widths):
+            out.append("    {%s, %d},\n" % (c_string(name), widths[name]))
+        out.append("};\n")
+    out.append("\nconst StandardFont STANDARD_FONTS[] = {\n")
+    for i, (std_name, widths, _, ascent, descent) in enumerate(fonts):
+        out.append("    {%s, WIDTHS_%d, %d, %d, %d},\n"
+                   % (c_string(std_name), i, len(widths), ascent, descent))
+    out.append("};\n")
+    out.append("const std::size_t STANDARD_FONTS_SIZE = %d;\n\n" % len(fonts))
+    out.append("}  // namespace lumenta::extract::detail::tables\n")
+    tmp = out_path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write("".join(out))
+    os.replace(tmp, out_path)
+
+
+if __name__ == "__main__":
+    main()

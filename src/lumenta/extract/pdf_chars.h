@@ -1,0 +1,68 @@
+#pragma once
+
+// The character extractor: runs the content streams of a PDF's pages and reports, per page,
+// its size, the characters shown, the images drawn and the straight line objects.
+//
+// Coordinates are points in the page as displayed (its /Rotate applied, origin at the top
+// left corner of the crop box): x grows to the right, top and bottom grow downwards.
+
+#include <cstddef>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace lumenta::extract::detail {
+
+struct PdfChar {
+    double x0 = 0;      // left edge
+    double x1 = 0;      // right edge
+    double top = 0;     // upper edge
+    double bottom = 0;  // lower edge
+    double size = 0;    // font size after the text and graphics matrices, in points
+    std::string text;   // UTF-8, one glyph's text (a ligature gives several letters)
+    std::string fontname;
+
+    double height() const { return bottom - top; }
+};
+
+// An image as shown on the page: the box of its unit square.
+struct PdfImage {
+    double x0 = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// A straight line: a stroked straight path segment, or a thin filled or stroked rectangle
+// taken along its long side (its two vertical positions then coincide for a horizontal one).
+struct PdfLine {
+    double x0 = 0;      // smaller x
+    double x1 = 0;      // larger x
+    double top = 0;     // smaller vertical position
+    double bottom = 0;  // larger vertical position
+};
+
+struct PdfPage {
+    double width = 0;
+    double height = 0;
+    std::vector<PdfChar> chars;  // in content-stream order
+    std::vector<PdfImage> images;
+    std::vector<PdfLine> lines;
+};
+
+struct PdfContent {
+    std::size_t page_count = 0;  // pages of the file, also those beyond max_pages
+    std::vector<PdfPage> pages;
+    std::vector<std::string> notes;  // problems met and recovered from (English, for logs)
+};
+
+// Opens and reads the file, at most `max_pages` pages from the first. Throws ExtractError
+// with a German message when the file cannot be opened as a PDF (damaged beyond repair, not
+// a PDF, or encrypted with a password other than the empty one); a file that is missing or
+// unreadable gives std::filesystem::filesystem_error. Damage inside a page costs that
+// page's remaining content, never the call.
+PdfContent read_pdf_content(const std::filesystem::path& path,
+                            std::size_t max_pages = std::numeric_limits<std::size_t>::max());
+
+}  // namespace lumenta::extract::detail

@@ -1,0 +1,336 @@
+#include "lumenta/extract/pdf_fonts.h"
+
+#include <cmath>
+#include <optional>
+#include <qpdf/Buffer.hh>
+
+#include "lumenta/extract/pdf_encodings.h"
+#include "lumenta/text/unicode.h"
+
+namespace lumenta::extract::detail {
+
+namespace {
+
+constexpr double DEFAULT_ASCENT = 0.8;
+constexpr double DEFAULT_DESCENT = -0.2;
+constexpr int FLAG_SYMBOLIC = 4;
+
+QPDFObjectHandle key(QPDFObjectHandle dict, const char* name) {
+    if (!dict.isDictionary())
+        return QPDFObjectHandle::newNull();
+    return dict.getKey(name);
+}
+
+std::optional<double> number(QPDFObjectHandle o) {
+    if (o.isNumber()) {
+        const double v = o.getNumericValue();
+        if (std::isfinite(v))
+            return v;
+    }
+    return std::nullopt;
+}
+
+std::string name_of(QPDFObjectHandle o) {
+    if (!o.isName())
+        return {};
+    std::string n = o.getName();
+    if (!n.empty() && n.front() == '/')
+        n.erase(0, 1);
+    return n;
+}
+
+std::string stream_bytes(QPDFObjectHandle o) {
+    if (!o.isStream())
+        return {};
+    auto buf = o.getStreamData(qpdf_dl_generalized);
+    return std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
+}
+
+// Ascent and descent (text-space units) from a font descriptor, the standard metrics or the
+// defaults; implausible values fall back.
+void read_extent(PdfFont& font, QPDFObjectHandle descriptor, const tables::StandardFont* std_font,
+                 double scale) {
+    double ascent = number(key(descriptor, "/Ascent")).value_or(0) * scale;
+    double descent = number(key(descriptor, "/Descent")).value_or(0) * scale;
+    if ((ascent <= 0.3 || ascent > 1.6) && std_font)
+        ascent = std_font->ascent / 1000.0;
+    if ((descent >= 0 || descent < -0.9) && std_font)
+        descent = std_font->descent / 1000.0;
+    if (ascent <= 0.3 || ascent > 1.6) {
+        auto bbox = key(descriptor, "/FontBBox");
+        if (bbox.isArray() && bbox.getArrayNItems() == 4) {
+            ascent = number(bbox.getArrayItem(3)).value_or(0) * scale;
+        }
+    }
+    if (ascent <= 0.3 || ascent > 1.6)
+        ascent = DEFAULT_ASCENT;
+    if (descent > 0)
+        descent = -descent;
+    if (descent < -0.9 || descent == 0)
+        descent = DEFAULT_DESCENT;
+    font.ascent = ascent;
+    font.descent = descent;
+}
+
+// The built-in encoding of an embedded Type 1 font program ("dup 65 /A put" lines of its
+// clear-text part), when it has its own.
+std::array<std::string, 256> type1_builtin_encoding(QPDFObjectHandle descriptor) {
+    std::array<std::string, 256> names;
+    auto file = key(descriptor, "/FontFile");
+    if (!file.isStream())
+        return names;
+    std::string data = stream_bytes(file);
+    auto len1 = number(key(file.getDict(), "/Length1"));
+    if (len1 && *len1 > 0 && *len1 < static_cast<double>(data.size())) {
+        data.resize(static_cast<std::size_t>(*len1));
+    }
+    if (data.find("/Encoding StandardEncoding") != std::string::npos)
+        return names;
+    std::size_t pos = 0;
+    while ((pos = data.find("dup ", pos)) != std::string::npos) {
+        pos += 4;
+        char* end = nullptr;
+        const long code = std::strtol(data.c_str() + pos, &end, 10);
+        if (end == data.c_str() + pos || code < 0 || code > 255)
+            continue;
+        std::size_t p = static_cast<std::size_t>(end - data.c_str());
+        while (p < data.size() && data[p] == ' ')
+            ++p;
+        if (p >= data.size() || data[p] != '/')
+            continue;
+        const std::size_t start = ++p;
+        while (p < data.size() && data[p] != ' ' && data[p] != '\n' && data[p] != '\r' &&
+               data[p] != '/')
+            ++p;
+        names[static_cast<std::size_t>(code)] = data.substr(start, p - start);
+    }
+    return names;
+}
+
+void load_simple(PdfFont& font, QPDFObjectHandle dict, const std::string& subtype) {
+    const bool type3 = subtype == "Type3";
+    auto descriptor = key(dict, "/FontDescriptor");
+    const tables::StandardFont* std_font = type3 ? nullptr : find_standard_font(font.name);
+    double scale = 0.001;  // glyph space -> text space
+    double vscale = 0.001;
+    if (type3) {
+        auto fm = key(dict, "/FontMatrix");
+        if (fm.isArray() && fm.getArrayNItems() == 6) {
+            scale = number(fm.getArrayItem(0)).value_or(0.001);
+            vscale = number(fm.getArrayItem(3)).value_or(0.001);
+        }
+    }
+    const int flags = static_cast<int>(number(key(descriptor, "/Flags")).value_or(0));
+
+    // Code -> glyph name: base encoding, then the font's own, then /Differences.
+    std::array<std::string, 256> glyphs;
+    const char* const* base = nullptr;
+    auto enc = key(dict, "/Encoding");
+    std::optional<BaseEncoding> named;
+    if (enc.isName())
+        named = encoding_by_name(name_of(enc));
+    if (enc.isDictionary())
+        named = encoding_by_name(name_of(key(enc, "/BaseEncoding")));
+    if (named) {
+        base = encoding_table(*named);
+    } else if (std_font && (standard_font_encoding(*std_font) != BaseEncoding::standard)) {
+        base = encoding_table(standard_font_encoding(*std_font));
+    } else if (!type3) {
+        std::array<std::string, 256> builtin;
+        if (subtype == "Type1" || subtype == "MMType1")
+            builtin = type1_builtin_encoding(descriptor);
+        bool any = false;
+        for (const auto& n : builtin)
+            any = any || !n.empty();
+        if (any) {
+            glyphs = builtin;
+        } else {
+            base = encoding_table((subtype == "TrueType" && !(flags & FLAG_SYMBOLIC))
+                                      ? BaseEncoding::win_ansi
+                                      : BaseEncoding::standard);
+        }
+    }
+    if (base) {
+        for (int c = 0; c < 256; ++c) {
+            if (base[c])
+                glyphs[static_cast<std::size_t>(c)] = base[c];
+        }
+    }
+    auto diffs = key(enc, "/Differences");
+    if (diffs.isArray()) {
+        int code = 0;
+        for (int i = 0, n = diffs.getArrayNItems(); i < n; ++i) {
+            auto item = diffs.getArrayItem(i);
+            if (item.isNumber()) {
+                code = static_cast<int>(item.getNumericValue());
+            } else if (item.isName()) {
+                if (code >= 0 && code < 256)
+                    glyphs[static_cast<std::size_t>(code)] = name_of(item);
+                ++code;
+            }
+        }
+    }
+    for (std::size_t c = 0; c < 256; ++c) {
+        if (!glyphs[c].empty())
+            font.simple_text[c] = glyph_name_to_unicode(glyphs[c]);
+    }
+
+    // Widths: /Widths, else the standard metrics, else half an em.
+    auto widths = key(dict, "/Widths");
+    const int first = static_cast<int>(number(key(dict, "/FirstChar")).value_or(0));
+    const double missing = number(key(descriptor, "/MissingWidth")).value_or(0) * scale;
+    for (int c = 0; c < 256; ++c) {
+        auto idx = static_cast<std::size_t>(c);
+        double w = 0;
+        bool known = false;
+        if (widths.isArray()) {
+            const int i = c - first;
+            if (i >= 0 && i < widths.getArrayNItems()) {
+                if (auto v = number(widths.getArrayItem(i))) {
+                    w = *v * scale;
+                    known = true;
+                }
+            }
+            if (!known) {
+                w = missing;
+                known = true;
+            }
+        }
+        if (!known && std_font && !glyphs[idx].empty()) {
+            if (auto v = standard_glyph_width(*std_font, glyphs[idx])) {
+                w = *v / 1000.0;
+                known = true;
+            }
+        }
+        if (!known)
+            w = std_font ? 0.0 : 0.5;
+        font.simple_width[idx] = w;
+    }
+    if (type3) {
+        font.ascent = DEFAULT_ASCENT * vscale * 1000.0;
+        font.descent = DEFAULT_DESCENT * vscale * 1000.0;
+    } else {
+        read_extent(font, descriptor, std_font, 0.001);
+    }
+}
+
+void load_cid_widths(PdfFont& font, QPDFObjectHandle cidfont) {
+    font.default_width = number(key(cidfont, "/DW")).value_or(1000) / 1000.0;
+    auto w = key(cidfont, "/W");
+    if (!w.isArray())
+        return;
+    const int n = w.getArrayNItems();
+    for (int i = 0; i < n;) {
+        auto first = number(w.getArrayItem(i));
+        if (!first)
+            break;
+        if (i + 1 < n && w.getArrayItem(i + 1).isArray()) {
+            auto list = w.getArrayItem(i + 1);
+            for (int j = 0, m = list.getArrayNItems(); j < m; ++j) {
+                if (auto v = number(list.getArrayItem(j))) {
+                    font.cid_width[static_cast<std::uint32_t>(*first) +
+                                   static_cast<std::uint32_t>(j)] = *v / 1000.0;
+                }
+            }
+            i += 2;
+        } else if (i + 2 < n) {
+            auto last = number(w.getArrayItem(i + 1));
+            auto v = number(w.getArrayItem(i + 2));
+            if (!last || !v)
+                break;
+            // Guard against absurd ranges in damaged files.
+            const double count = *last - *first;
+            if (count >= 0 && count < 70000) {
+                for (auto c = static_cast<std::uint32_t>(*first);
+                     c <= static_cast<std::uint32_t>(*last); ++c) {
+                    font.cid_width[c] = *v / 1000.0;
+                }
+            }
+            i += 3;
+        } else {
+            break;
+        }
+    }
+}
+
+void load_composite(PdfFont& font, QPDFObjectHandle dict) {
+    font.composite = true;
+    auto enc = key(dict, "/Encoding");
+    if (enc.isStream()) {
+        font.encoding = parse_cmap(stream_bytes(enc));
+        if (font.encoding.codespaces.empty())
+            font.encoding.codespaces.push_back({2, 0, 0xFFFF});
+    } else {
+        const std::string n = name_of(enc);
+        font.encoding = identity_cmap();
+        font.unicode_codes =
+            n.find("UCS2") != std::string::npos || n.find("UTF16") != std::string::npos;
+    }
+    auto descendants = key(dict, "/DescendantFonts");
+    QPDFObjectHandle cidfont;
+    if (descendants.isArray() && descendants.getArrayNItems() > 0)
+        cidfont = descendants.getArrayItem(0);
+    if (!cidfont.isDictionary())
+        return;
+    load_cid_widths(font, cidfont);
+    read_extent(font, key(cidfont, "/FontDescriptor"), find_standard_font(font.name), 0.001);
+}
+
+}  // namespace
+
+PdfFont load_font(QPDFObjectHandle dict, const std::string& resource_name) {
+    PdfFont font;
+    font.simple_width.fill(0.5);
+    try {
+        if (!dict.isDictionary())
+            return font;
+        font.name = name_of(key(dict, "/BaseFont"));
+        if (font.name.empty())
+            font.name = name_of(key(dict, "/Name"));
+        if (font.name.empty())
+            font.name = resource_name;
+        const std::string subtype = name_of(key(dict, "/Subtype"));
+        if (subtype == "Type0") {
+            load_composite(font, dict);
+        } else {
+            load_simple(font, dict, subtype);
+        }
+        auto tu = key(dict, "/ToUnicode");
+        if (tu.isStream())
+            font.to_unicode = parse_cmap(stream_bytes(tu));
+        if (!font.composite && !font.to_unicode.empty()) {
+            for (std::uint32_t c = 0; c < 256; ++c) {
+                std::string t = cmap_unicode(font.to_unicode, c);
+                if (!t.empty())
+                    font.simple_text[c] = std::move(t);
+            }
+        }
+    } catch (const std::exception&) {
+        // A damaged font keeps what was read so far; the rest shows no text.
+    }
+    return font;
+}
+
+std::string composite_text(const PdfFont& font, std::uint32_t code) {
+    if (!font.to_unicode.empty()) {
+        std::string t = cmap_unicode(font.to_unicode, code);
+        if (!t.empty())
+            return t;
+    }
+    if (font.unicode_codes) {
+        std::string out;
+        if (code < 0xD800 || (code > 0xDFFF && code <= 0xFFFF))
+            text::append_utf8(out, code);
+        return out;
+    }
+    return {};
+}
+
+double composite_width(const PdfFont& font, std::uint32_t code) {
+    const std::uint32_t cid = cmap_cid(font.encoding, code);
+    if (auto it = font.cid_width.find(cid); it != font.cid_width.end())
+        return it->second;
+    return font.default_width;
+}
+
+}  // namespace lumenta::extract::detail

@@ -1,0 +1,401 @@
+#include "lumenta/extract/pdf_interpreter.h"
+
+#include <cmath>
+#include <optional>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+namespace lumenta::extract::detail {
+
+namespace {
+
+// Form XObjects nested deeper than this are not drawn (also stops reference loops).
+constexpr int MAX_FORM_DEPTH = 12;
+// Thickness up to which a rectangle or filled shape counts as a line, in points.
+constexpr double THIN_SHAPE = 2.0;
+
+struct TextState {
+    double char_spacing = 0;  // Tc
+    double word_spacing = 0;  // Tw
+    double h_scale = 1;       // Tz / 100
+    double leading = 0;       // TL
+    double size = 0;          // Tf size
+    double rise = 0;          // Ts
+    std::shared_ptr<const PdfFont> font;
+};
+
+struct GraphicsState {
+    Matrix ctm;
+    TextState text;
+};
+
+// One subpath in page coordinates, with its straight segments kept apart.
+struct SubPath {
+    std::vector<Point> points;
+    std::vector<std::pair<Point, Point>> lines;  // segments drawn by l
+    bool curved = false;
+    bool rect = false;
+};
+
+std::optional<double> num(QPDFObjectHandle o) {
+    if (!o.isNumber())
+        return std::nullopt;
+    const double v = o.getNumericValue();
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+class Interpreter final : public QPDFObjectHandle::ParserCallbacks {
+  public:
+    Interpreter(PageRun& run, QPDFObjectHandle resources, GraphicsState gs,
+                std::vector<QPDFObjGen>& forms)
+        : run_(run), resources_(std::move(resources)), gs_(std::move(gs)), forms_(forms) {}
+
+    void handleObject(QPDFObjectHandle obj) override {
+        if (obj.isOperator()) {
+            operate(obj.getOperatorValue());
+            operands_.clear();
+        } else if (!obj.isInlineImage()) {
+            operands_.push_back(std::move(obj));
+        }
+    }
+    void handleEOF() override {}
+
+  private:
+    double arg(std::size_t i) const {
+        if (i >= operands_.size())
+            return 0;
+        return num(operands_[i]).value_or(0);
+    }
+    bool have_numbers(std::size_t n) const {
+        if (operands_.size() < n)
+            return false;
+        for (std::size_t i = operands_.size() - n; i < operands_.size(); ++i) {
+            if (!num(operands_[i]))
+                return false;
+        }
+        return true;
+    }
+    // The last n operands as numbers (operands before them are ignored, as readers do).
+    double last(std::size_t n, std::size_t i) const { return arg(operands_.size() - n + i); }
+
+    Matrix last_matrix() const {
+        return {last(6, 0), last(6, 1), last(6, 2), last(6, 3), last(6, 4), last(6, 5)};
+    }
+
+    void operate(const std::string& op);
+    void set_font();
+    void show(const std::string& bytes);
+    void show_array(QPDFObjectHandle array);
+    void next_line(double tx, double ty) {
+        line_matrix_ = multiply(Matrix{1, 0, 0, 1, tx, ty}, line_matrix_);
+        text_matrix_ = line_matrix_;
+    }
+    void do_xobject(const std::string& name);
+    void record_image(const Matrix& ctm);
+    void paint(bool stroke, bool fill);
+    Point user_to_page(double x, double y) const {
+        return apply(multiply(gs_.ctm, run_.to_page), x, y);
+    }
+
+    PageRun& run_;
+    QPDFObjectHandle resources_;
+    GraphicsState gs_;
+    std::vector<GraphicsState> saved_;
+    std::vector<QPDFObjectHandle> operands_;
+    Matrix text_matrix_;
+    Matrix line_matrix_;
+    std::vector<SubPath> path_;
+    Point current_;
+    std::vector<QPDFObjGen>& forms_;
+};
+
+void Interpreter::operate(const std::string& op) {
+    if (op.empty())
+        return;
+    switch (op[0]) {
+        case 'T':
+            if (op == "Tj") {
+                if (!operands_.empty() && operands_.back().isString())
+                    show(operands_.back().getStringValue());
+            } else if (op == "TJ") {
+                if (!operands_.empty() && operands_.back().isArray())
+                    show_array(operands_.back());
+            } else if (op == "Td") {
+                if (have_numbers(2))
+                    next_line(last(2, 0), last(2, 1));
+            } else if (op == "TD") {
+                if (have_numbers(2)) {
+                    gs_.text.leading = -last(2, 1);
+                    next_line(last(2, 0), last(2, 1));
+                }
+            } else if (op == "Tm") {
+                if (have_numbers(6))
+                    text_matrix_ = line_matrix_ = last_matrix();
+            } else if (op == "T*") {
+                next_line(0, -gs_.text.leading);
+            } else if (op == "Tf") {
+                set_font();
+            } else if (op == "Tc") {
+                if (have_numbers(1))
+                    gs_.text.char_spacing = last(1, 0);
+            } else if (op == "Tw") {
+                if (have_numbers(1))
+                    gs_.text.word_spacing = last(1, 0);
+            } else if (op == "Tz") {
+                if (have_numbers(1))
+                    gs_.text.h_scale = last(1, 0) / 100.0;
+            } else if (op == "TL") {
+                if (have_numbers(1))
+                    gs_.text.leading = last(1, 0);
+            } else if (op == "Ts") {
+                if (have_numbers(1))
+                    gs_.text.rise = last(1, 0);
+            }
+            return;
+        case '\'':
+            next_line(0, -gs_.text.leading);
+            if (!operands_.empty() && operands_.back().isString())
+                show(operands_.back().getStringValue());
+            return;
+        case '"':
+            if (operands_.size() >= 3 && operands_.back().isString()) {
+                gs_.text.word_spacing = arg(operands_.size() - 3);
+                gs_.text.char_spacing = arg(operands_.size() - 2);
+                next_line(0, -gs_.text.leading);
+                show(operands_.back().getStringValue());
+            }
+            return;
+        default:
+            break;
+    }
+    if (op == "BT") {
+        text_matrix_ = line_matrix_ = Matrix{};
+    } else if (op == "q") {
+        if (saved_.size() < 4096)
+            saved_.push_back(gs_);
+    } else if (op == "Q") {
+        if (!saved_.empty()) {
+            gs_ = std::move(saved_.back());
+            saved_.pop_back();
+        }
+    } else if (op == "cm") {
+        if (have_numbers(6))
+            gs_.ctm = multiply(last_matrix(), gs_.ctm);
+    } else if (op == "m") {
+        if (have_numbers(2)) {
+            current_ = user_to_page(last(2, 0), last(2, 1));
+            path_.push_back(SubPath{{current_}, {}, false, false});
+        }
+    } else if (op == "l") {
+        if (have_numbers(2)) {
+            const Point p = user_to_page(last(2, 0), last(2, 1));
+            if (path_.empty())
+                path_.push_back(SubPath{{current_}, {}, false, false});
+            path_.back().lines.emplace_back(current_, p);
+            path_.back().points.push_back(p);
+            current_ = p;
+        }
+    } else if (op == "c" || op == "v" || op == "y") {
+        const std::size_t n = op == "c" ? 6 : 4;
+        if (have_numbers(n)) {
+            const Point p = user_to_page(last(n, n - 2), last(n, n - 1));
+            if (path_.empty())
+                path_.push_back(SubPath{{current_}, {}, false, false});
+            path_.back().curved = true;
+            path_.back().points.push_back(p);
+            current_ = p;
+        }
+    } else if (op == "re") {
+        if (have_numbers(4)) {
+            const double x = last(4, 0), y = last(4, 1), w = last(4, 2), h = last(4, 3);
+            SubPath sp;
+            sp.rect = true;
+            sp.points = {user_to_page(x, y), user_to_page(x + w, y), user_to_page(x + w, y + h),
+                         user_to_page(x, y + h)};
+            current_ = sp.points[0];
+            path_.push_back(std::move(sp));
+        }
+    } else if (op == "h") {
+        if (!path_.empty() && !path_.back().points.empty())
+            current_ = path_.back().points.front();
+    } else if (op == "S" || op == "s") {
+        paint(true, false);
+    } else if (op == "f" || op == "F" || op == "f*") {
+        paint(false, true);
+    } else if (op == "B" || op == "B*" || op == "b" || op == "b*") {
+        paint(true, true);
+    } else if (op == "n") {
+        path_.clear();
+    } else if (op == "Do") {
+        if (!operands_.empty() && operands_.back().isName())
+            do_xobject(operands_.back().getName());
+    } else if (op == "EI") {
+        record_image(gs_.ctm);
+    }
+}
+
+void Interpreter::set_font() {
+    if (operands_.size() < 2 || !operands_[operands_.size() - 2].isName())
+        return;
+    gs_.text.size = last(1, 0);
+    const std::string name = operands_[operands_.size() - 2].getName();
+    gs_.text.font.reset();
+    if (!resources_.isDictionary())
+        return;
+    auto fonts = resources_.getKey("/Font");
+    if (!fonts.isDictionary())
+        return;
+    auto dict = fonts.getKey(name);
+    if (!dict.isDictionary())
+        return;
+    const QPDFObjGen og = dict.getObjGen();
+    if (og.isIndirect()) {
+        auto& slot = run_.fonts[og];
+        if (!slot)
+            slot = std::make_shared<const PdfFont>(load_font(dict, name.substr(1)));
+        gs_.text.font = slot;
+    } else {
+        gs_.text.font = std::make_shared<const PdfFont>(load_font(dict, name.substr(1)));
+    }
+}
+
+void Interpreter::show(const std::string& bytes) {
+    const TextState& ts = gs_.text;
+    if (!ts.font) {
+        return;  // no usable font: nothing to report, the position is unknown anyway
+    }
+    const PdfFont& font = *ts.font;
+    const Matrix base = multiply(multiply(text_matrix_, gs_.ctm), run_.to_page);
+    const double size = std::abs(ts.size) * std::hypot(base.c, base.d);
+    double x = 0;  // advance in text space since the start of the string
+    for_each_glyph(font, bytes, [&](const PdfGlyph& g) {
+        const double w = g.width * ts.size * ts.h_scale;
+        if (!g.text.empty()) {
+            const Matrix glyph{ts.size * ts.h_scale, 0, 0, ts.size, x, ts.rise};
+            const Box box =
+                transform_box(multiply(glyph, base), 0, font.descent, g.width, font.ascent);
+            PdfChar ch;
+            ch.x0 = box.x0;
+            ch.x1 = box.x1;
+            ch.top = box.y0;
+            ch.bottom = box.y1;
+            ch.size = size;
+            ch.text = g.text;
+            ch.fontname = font.name;
+            run_.page.chars.push_back(std::move(ch));
+        }
+        x += w + (ts.char_spacing + (g.single_byte_space ? ts.word_spacing : 0)) * ts.h_scale;
+    });
+    text_matrix_ = multiply(Matrix{1, 0, 0, 1, x, 0}, text_matrix_);
+}
+
+void Interpreter::show_array(QPDFObjectHandle array) {
+    for (int i = 0, n = array.getArrayNItems(); i < n; ++i) {
+        auto item = array.getArrayItem(i);
+        if (item.isString()) {
+            show(item.getStringValue());
+        } else if (auto v = num(item)) {
+            const double tx = -*v / 1000.0 * gs_.text.size * gs_.text.h_scale;
+            text_matrix_ = multiply(Matrix{1, 0, 0, 1, tx, 0}, text_matrix_);
+        }
+    }
+}
+
+void Interpreter::record_image(const Matrix& ctm) {
+    const Box b = transform_box(multiply(ctm, run_.to_page), 0, 0, 1, 1);
+    run_.page.images.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+}
+
+void Interpreter::do_xobject(const std::string& name) {
+    if (!resources_.isDictionary())
+        return;
+    auto xobjects = resources_.getKey("/XObject");
+    if (!xobjects.isDictionary())
+        return;
+    auto xobj = xobjects.getKey(name);
+    if (!xobj.isStream())
+        return;
+    auto dict = xobj.getDict();
+    auto subtype = dict.getKey("/Subtype");
+    if (subtype.isNameAndEquals("/Image")) {
+        record_image(gs_.ctm);
+        return;
+    }
+    if (!subtype.isNameAndEquals("/Form"))
+        return;
+    const QPDFObjGen og = xobj.getObjGen();
+    if (static_cast<int>(forms_.size()) >= MAX_FORM_DEPTH)
+        return;
+    for (const auto& f : forms_) {
+        if (f == og)
+            return;  // drawn inside itself
+    }
+    GraphicsState inner = gs_;
+    auto m = dict.getKey("/Matrix");
+    if (m.isArray() && m.getArrayNItems() == 6) {
+        Matrix fm;
+        double* v[6] = {&fm.a, &fm.b, &fm.c, &fm.d, &fm.e, &fm.f};
+        for (int i = 0; i < 6; ++i)
+            *v[i] = num(m.getArrayItem(i)).value_or(*v[i]);
+        inner.ctm = multiply(fm, gs_.ctm);
+    }
+    auto res = dict.getKey("/Resources");
+    if (!res.isDictionary())
+        res = resources_;
+    forms_.push_back(og);
+    Interpreter child(run_, res, inner, forms_);
+    try {
+        QPDFPageObjectHelper(xobj).parseContents(&child);
+    } catch (const std::exception& e) {
+        run_.notes.push_back(std::string("form XObject ") + name + ": " + e.what());
+    }
+    forms_.pop_back();
+}
+
+void Interpreter::paint(bool stroke, bool fill) {
+    for (const SubPath& sp : path_) {
+        if (sp.points.empty())
+            continue;
+        if (sp.rect || (fill && !sp.curved && sp.points.size() >= 3)) {
+            Box b = Box::of(sp.points.front());
+            for (const Point& p : sp.points)
+                b.add(p);
+            const double w = b.x1 - b.x0;
+            const double h = b.y1 - b.y0;
+            if (h <= THIN_SHAPE && w > h) {
+                const double mid = (b.y0 + b.y1) / 2;
+                run_.page.lines.push_back({b.x0, b.x1, mid, mid});
+                continue;
+            }
+            if (w <= THIN_SHAPE && h > w) {
+                const double mid = (b.x0 + b.x1) / 2;
+                run_.page.lines.push_back({mid, mid, b.y0, b.y1});
+                continue;
+            }
+            if (sp.rect)
+                continue;
+        }
+        if (!stroke)
+            continue;
+        for (const auto& [p, q] : sp.lines) {
+            run_.page.lines.push_back(
+                {std::min(p.x, q.x), std::max(p.x, q.x), std::min(p.y, q.y), std::max(p.y, q.y)});
+        }
+    }
+    path_.clear();
+}
+
+}  // namespace
+
+void run_page_content(QPDFObjectHandle page, QPDFObjectHandle resources, PageRun& run) {
+    std::vector<QPDFObjGen> forms;
+    Interpreter interpreter(run, std::move(resources), GraphicsState{}, forms);
+    try {
+        QPDFPageObjectHelper(page).parseContents(&interpreter);
+    } catch (const std::exception& e) {
+        run.notes.push_back(std::string("page content: ") + e.what());
+    }
+}
+
+}  // namespace lumenta::extract::detail
