@@ -118,7 +118,9 @@ std::vector<std::string> resolve(const xmlNode* body, bool accept) {
             open = false;
         }
     }
-    if (open) {
+    // A last paragraph whose mark goes joins the appendix's empty page-break paragraph;
+    // text of its own would run into the appendix.
+    if (open && !pending.empty()) {
         paragraphs.push_back(pending);
     }
     return paragraphs;
