@@ -8,7 +8,6 @@
 #include <system_error>
 #include <unordered_map>
 
-#include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 
 #include "lumenta/output_pdf/font_map.h"
@@ -102,10 +101,16 @@ bool add_face(const fs::path& file, const std::string& family, int weight, int s
 // Registers the four faces of one family under a name of its own; empty on failure.
 std::string register_family(const std::map<std::string, fs::path>& index, const std::string& base,
                             const fs::path& regular) {
+    static std::map<std::string, std::string> done;  // base -> family; guarded by font_lock()
+    if (const auto it = done.find(base); it != done.end()) {
+        return it->second;
+    }
     const std::string family = "ParaLoom " + base;
     if (!add_face(regular, family, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN)) {
+        done.emplace(base, std::string());
         return {};
     }
+    done.emplace(base, family);
     struct Face {
         std::initializer_list<const char*> suffixes;
         int weight;
@@ -126,6 +131,13 @@ std::string register_family(const std::map<std::string, fs::path>& index, const 
     return family;
 }
 
+// The registered family for the files of `base`, or empty when it has no regular file.
+std::string register_base(const std::string& base) {
+    const auto& index = font_index();
+    const auto regular = find_regular(index, base);
+    return regular ? register_family(index, base, index.at(*regular)) : std::string();
+}
+
 std::string resolve_uncached(std::string_view family) {
     const auto& index = font_index();
     std::string base = normalise_font_name(family);
@@ -140,10 +152,10 @@ std::string resolve_uncached(std::string_view family) {
         }
     }
     if (!regular) {
-        return HELVETICA;
+        return standard_sans();
     }
     std::string registered = register_family(index, base, index.at(*regular));
-    return registered.empty() ? std::string(HELVETICA) : registered;
+    return registered.empty() ? standard_sans() : registered;
 }
 
 }  // namespace
@@ -212,9 +224,18 @@ const std::map<std::string, fs::path>& font_index() {
     return index;
 }
 
+std::string standard_sans() {
+    std::lock_guard guard(font_lock());
+    static const std::string family = [] {
+        std::string registered = register_base("liberationsans");
+        return registered.empty() ? std::string(HELVETICA) : registered;
+    }();
+    return family;
+}
+
 std::string resolve_font(std::string_view family) {
     if (family.empty()) {
-        return HELVETICA;
+        return standard_sans();
     }
     std::lock_guard guard(font_lock());
     static std::unordered_map<std::string, std::string> cache;

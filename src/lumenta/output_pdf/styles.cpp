@@ -14,7 +14,7 @@ namespace {
 ParagraphStyle make(bool bold, double size, double leading, double before, double after,
                     Rgb color) {
     ParagraphStyle s;
-    s.font_family = HELVETICA;
+    s.font_family = standard_sans();
     s.bold = bold;
     s.size = size;
     s.leading = leading;
