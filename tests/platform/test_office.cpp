@@ -181,6 +181,17 @@ TEST(ConvertViaSoffice, RefusesTargetsThatAreNotPlainExtensions) {
     EXPECT_EQ(f.log(), "");
 }
 
+TEST(ConvertViaSoffice, NeverOverwritesItsInput) {
+    Fixture f;
+    fake_soffice(f.tools.path(), VERSION_OK, CONVERT_OK);
+    const auto docx = f.work.path() / "Vertrag.docx";
+    write_file(docx, "original");
+    EXPECT_EQ(detail::convert_via_soffice(docx, "docx", f.work.path(), 10s,
+                                          search_in(f.tools.path())),
+              std::nullopt);
+    EXPECT_EQ(read_file(docx), "original");
+}
+
 TEST(WordAutomation, IsNotAvailableHere) {
     Fixture f;
     EXPECT_FALSE(detail::word_automation_available());

@@ -100,6 +100,9 @@ std::optional<std::filesystem::path> convert_via_soffice(const std::filesystem::
         output += ".";
         output += std::string(target_ext);
         std::error_code ec;
+        if (std::filesystem::equivalent(output, source, ec)) {
+            return std::nullopt;  // LibreOffice would overwrite its own input
+        }
         std::filesystem::remove(output, ec);
 
         // Two LibreOffice runs that share a user profile interfere with each other, and the
