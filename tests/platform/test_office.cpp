@@ -186,9 +186,9 @@ TEST(ConvertViaSoffice, NeverOverwritesItsInput) {
     fake_soffice(f.tools.path(), VERSION_OK, CONVERT_OK);
     const auto docx = f.work.path() / "Vertrag.docx";
     write_file(docx, "original");
-    EXPECT_EQ(detail::convert_via_soffice(docx, "docx", f.work.path(), 10s,
-                                          search_in(f.tools.path())),
-              std::nullopt);
+    EXPECT_EQ(
+        detail::convert_via_soffice(docx, "docx", f.work.path(), 10s, search_in(f.tools.path())),
+        std::nullopt);
     EXPECT_EQ(read_file(docx), "original");
 }
 
