@@ -69,6 +69,9 @@ XmlDocument parse_xml(std::string_view bytes, std::string_view name, XmlLimits l
         throw PackageError(part_label(name) + " ist zu groß (höchstens " +
                            std::to_string(limits.max_bytes >> 20) + " MB erlaubt).");
     }
+    if (bytes.empty()) {
+        throw PackageError(part_label(name) + " ist kein gültiges XML (der Teil ist leer).");
+    }
     std::unique_ptr<xmlParserCtxt, ParserFree> ctxt(
         xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
     if (!ctxt) {
