@@ -49,12 +49,15 @@ int assign_formats(std::vector<DiffParagraph>& paragraphs,
                    const std::vector<ParaFormat>* new_formats) {
     const bool use_new = new_formats != nullptr && !new_formats->empty();
     const bool use_old = old_formats != nullptr && !old_formats->empty();
-    ForwardFinder new_finder(new_paragraphs);
-    ForwardFinder old_finder(old_paragraphs);
+    if (!use_new && !use_old) {
+        return 0;
+    }
+    ForwardFinder new_finder(use_new ? new_paragraphs : std::vector<std::string>{});
+    ForwardFinder old_finder(use_old ? old_paragraphs : std::vector<std::string>{});
     int changes = 0;
     for (DiffParagraph& p : paragraphs) {
-        const std::string new_text = text::collapse_spaces(p.plain_new());
-        const std::string old_text = text::collapse_spaces(p.plain_old());
+        const std::string new_text = use_new ? text::collapse_spaces(p.plain_new()) : "";
+        const std::string old_text = use_old ? text::collapse_spaces(p.plain_old()) : "";
         std::optional<ParaFormat> new_fmt;
         std::optional<ParaFormat> old_fmt;
         if (!new_text.empty() && use_new) {

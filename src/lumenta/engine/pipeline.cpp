@@ -10,21 +10,24 @@ namespace lumenta::engine::detail {
 
 namespace {
 
-void append_tokens(TokenStream& stream, std::string_view text, const std::string& op) {
-    for (const auto token : tokenize(text)) {
-        stream.push_back({op, std::string(token)});
+// A whole paragraph goes into the stream as one item (speedup): its tokens would all carry
+// the same operation, so the first coalesce would join them into exactly this text, and the
+// white-space rule never applies inside a run of one operation.
+void append_whole(TokenStream& stream, std::string_view text, const std::string& op) {
+    if (!text.empty()) {
+        stream.push_back({op, std::string(text)});
     }
 }
 
 }  // namespace
 
 void emit_equal_paragraph(TokenStream& stream, std::string_view text) {
-    append_tokens(stream, text, OP_EQUAL);
+    append_whole(stream, text, OP_EQUAL);
     stream.push_back({OP_EQUAL, PARA_BREAK});
 }
 
 void emit_side_paragraph(TokenStream& stream, std::string_view text, const std::string& op) {
-    append_tokens(stream, text, op);
+    append_whole(stream, text, op);
     stream.push_back({op, PARA_BREAK});
 }
 

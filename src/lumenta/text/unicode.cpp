@@ -1,5 +1,7 @@
 #include "lumenta/text/unicode.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
@@ -53,11 +55,14 @@ void for_each_word(std::string_view utf8, F&& f) {
     std::size_t i = 0;
     std::size_t start = std::string_view::npos;
     while (i < utf8.size()) {
-        char32_t cp = 0;
-        std::size_t len = sequence_length(utf8, i, cp);
-        if (len == 0) {
-            cp = 0xFFFD;
-            len = 1;
+        char32_t cp = static_cast<unsigned char>(utf8[i]);
+        std::size_t len = 1;
+        if (cp >= 0x80) {
+            len = sequence_length(utf8, i, cp);
+            if (len == 0) {
+                cp = 0xFFFD;
+                len = 1;
+            }
         }
         if (is_space(cp)) {
             if (start != std::string_view::npos) {
@@ -136,10 +141,7 @@ std::string to_utf8(std::u32string_view text) {
     return out;
 }
 
-bool is_space(char32_t c) {
-    if (c < 0x80) {
-        return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
-    }
+bool detail::is_space_non_ascii(char32_t c) {
     if (c == 0x85 || c == 0xA0) {
         return true;
     }
@@ -211,6 +213,23 @@ std::size_t count_words(std::string_view utf8) {
 std::string collapse_spaces(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
+    // ASCII text needs no decoding (speedup; same result as the general loop below).
+    if (std::all_of(utf8.begin(), utf8.end(),
+                    [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+        bool pending_space = false;
+        for (const char ch : utf8) {
+            if (is_space(static_cast<unsigned char>(ch))) {
+                pending_space = !out.empty();
+                continue;
+            }
+            if (pending_space) {
+                out.push_back(' ');
+                pending_space = false;
+            }
+            out.push_back(ch);
+        }
+        return out;
+    }
     for_each_word(utf8, [&](std::string_view w) {
         if (!out.empty()) {
             out.push_back(' ');

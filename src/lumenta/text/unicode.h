@@ -25,7 +25,16 @@ bool is_valid_utf8(std::string_view bytes);
 std::string to_utf8(std::u32string_view text);
 void append_utf8(std::string& out, char32_t c);
 
-bool is_space(char32_t c);
+namespace detail {
+bool is_space_non_ascii(char32_t c);
+}  // namespace detail
+
+inline bool is_space(char32_t c) {
+    if (c < 0x80) {
+        return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    }
+    return detail::is_space_non_ascii(c);
+}
 bool is_alnum(char32_t c);
 bool is_word_char(char32_t c);
 // True when the character is neither white space nor a word character.

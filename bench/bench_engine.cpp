@@ -1,0 +1,87 @@
+// The comparison engine on large document pairs.
+
+#include <benchmark/benchmark.h>
+
+#include "document_pairs.h"
+#include "lumenta/engine/compare.h"
+#include "lumenta/engine/detail.h"
+#include "lumenta/engine/sequence_matcher.h"
+
+namespace {
+
+using lumenta::engine::compare;
+
+void report(benchmark::State& state, const bench::DocumentPair& pair,
+            const lumenta::engine::CompareResult& r) {
+    state.counters["old_paragraphs"] = static_cast<double>(pair.old_paragraphs.size());
+    state.counters["new_paragraphs"] = static_cast<double>(pair.new_paragraphs.size());
+    state.counters["words_old"] = r.words_total_old;
+    state.counters["changes"] = static_cast<double>(r.changes.size());
+    state.counters["words_moved"] = r.words_moved;
+}
+
+void BM_Compare3000Paragraphs(benchmark::State& state) {
+    const double rate = static_cast<double>(state.range(0)) / 100.0;
+    const auto pair = bench::ContractGenerator(7).revision(3000, 33, rate);
+    // Formats as the readers hand them over: one per paragraph.
+    const std::vector<lumenta::formats::ParaFormat> old_formats(pair.old_paragraphs.size());
+    const std::vector<lumenta::formats::ParaFormat> new_formats(pair.new_paragraphs.size());
+    lumenta::engine::CompareResult r;
+    for (auto _ : state) {
+        r = compare(pair.old_paragraphs, pair.new_paragraphs, std::nullopt, &old_formats,
+                    &new_formats);
+        benchmark::DoNotOptimize(r);
+    }
+    report(state, pair, r);
+}
+BENCHMARK(BM_Compare3000Paragraphs)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// One replace block: 1000 old paragraphs against 1000 slightly edited ones.
+void BM_ReplaceBlock1000x1000(benchmark::State& state) {
+    bench::ContractGenerator gen(11);
+    bench::DocumentPair pair;
+    pair.old_paragraphs = gen.document(1000, 33);
+    for (const auto& p : pair.old_paragraphs) pair.new_paragraphs.push_back(gen.slight_edit(p));
+    lumenta::engine::CompareResult r;
+    for (auto _ : state) {
+        r = compare(pair.old_paragraphs, pair.new_paragraphs);
+        benchmark::DoNotOptimize(r);
+    }
+    report(state, pair, r);
+}
+BENCHMARK(BM_ReplaceBlock1000x1000)->Unit(benchmark::kMillisecond);
+
+// 500 deleted paragraphs that reappear, slightly edited, as 500 inserted ones elsewhere:
+// 500 x 500 candidates for the similar-move stage.
+void BM_MoveHeavy500x500(benchmark::State& state) {
+    bench::ContractGenerator gen(13);
+    bench::DocumentPair pair;
+    const auto base = gen.document(1500, 33);
+    pair.old_paragraphs = base;
+    for (std::size_t k = 500; k < base.size(); ++k) pair.new_paragraphs.push_back(base[k]);
+    for (std::size_t k = 0; k < 500; ++k) pair.new_paragraphs.push_back(gen.slight_edit(base[k]));
+    lumenta::engine::CompareResult r;
+    for (auto _ : state) {
+        r = compare(pair.old_paragraphs, pair.new_paragraphs);
+        benchmark::DoNotOptimize(r);
+    }
+    report(state, pair, r);
+}
+BENCHMARK(BM_MoveHeavy500x500)->Unit(benchmark::kMillisecond);
+
+// The matcher alone on the paragraph sequences of the 2 % case.
+void BM_MatcherParagraphIds(benchmark::State& state) {
+    const auto pair = bench::ContractGenerator(7).revision(3000, 33, 0.02);
+    lumenta::engine::detail::Interner interner;
+    const auto a = interner.ids(pair.old_paragraphs);
+    const auto b = interner.ids(pair.new_paragraphs);
+    for (auto _ : state) {
+        lumenta::engine::SequenceMatcher m(a, b);
+        benchmark::DoNotOptimize(m.opcodes());
+    }
+}
+BENCHMARK(BM_MatcherParagraphIds)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
