@@ -182,11 +182,15 @@ void stop_group(pid_t pid, std::array<Capture, 2>& captures, std::chrono::millis
     ::kill(pid, SIGKILL);
 }
 
-int reap(pid_t pid) {
+// The wait status of the ended child; absent when it was reaped elsewhere (for instance with
+// SIGCHLD ignored), in which case its status is unknown.
+std::optional<int> reap(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
+    pid_t r = -1;
+    do {
+        r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    return r == pid ? std::optional(status) : std::nullopt;
 }
 
 bool is_executable_file(const std::filesystem::path& p) {
@@ -303,11 +307,13 @@ RunResult run_process(const std::vector<std::string>& argv, const RunOptions& op
     }
     drain(captures);
 
-    const int status = reap(pid);
-    if (WIFEXITED(status)) {
-        result.exit_code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.term_signal = WTERMSIG(status);
+    const std::optional<int> status = reap(pid);
+    if (!status) {
+        result.error = argv[0] + ": Exit-Status unbekannt";
+    } else if (WIFEXITED(*status)) {
+        result.exit_code = WEXITSTATUS(*status);
+    } else if (WIFSIGNALED(*status)) {
+        result.term_signal = WTERMSIG(*status);
     }
     return result;
 }
@@ -361,8 +367,8 @@ bool spawn_detached(const std::vector<std::string>& argv) {
         ::_exit(127);
     }
     report_write.reset();
-    const int status = reap(middle);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const std::optional<int> status = reap(middle);
+    if (status && (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)) {
         return false;
     }
     int exec_errno = 0;
