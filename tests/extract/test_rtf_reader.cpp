@@ -48,9 +48,17 @@ void expect_record_invariants(const ExtractedDocument& doc, const std::string& n
 }
 
 TEST(RtfReader, LibreOfficeDocumentsReadAsTheirPlainText) {
-    for (const char* name : {"vertrag_tabelle_bild", "kopf_fussnote_kommentar"}) {
-        const auto rtf = detail::extract_rtf(FIXTURES / (std::string(name) + ".rtf"));
-        const auto txt = detail::extract_txt(FIXTURES / (std::string(name) + ".txt"));
+    const fs::path examples = fs::path(PARALOOM_SOURCE_DIR) / "examples";
+    const std::pair<fs::path, fs::path> pairs[] = {
+        {FIXTURES / "vertrag_tabelle_bild.rtf", FIXTURES / "vertrag_tabelle_bild.txt"},
+        {FIXTURES / "kopf_fussnote_kommentar.rtf", FIXTURES / "kopf_fussnote_kommentar.txt"},
+        {examples / "alt.rtf", examples / "alt.txt"},
+        {examples / "neu.rtf", examples / "neu.txt"},
+    };
+    for (const auto& [rtf_path, txt_path] : pairs) {
+        const std::string name = rtf_path.filename().string();
+        const auto rtf = detail::extract_rtf(rtf_path);
+        const auto txt = detail::extract_txt(txt_path);
         ASSERT_FALSE(txt.paragraphs.empty()) << name;
         EXPECT_EQ(rtf.paragraphs, txt.paragraphs) << name;
         EXPECT_EQ(rtf.formats, std::vector<ParaFormat>(rtf.paragraphs.size())) << name;
