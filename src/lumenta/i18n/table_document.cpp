@@ -76,7 +76,7 @@ constexpr std::array ENTRIES = {
         .es = "Creado con {p}, un producto de {c}, {a}, {f}, tribunal del registro mercantil {g}. Más información en {w}.",
         .pt = "Criado com {p}, um produto da {c}, {a}, {f}, tribunal do registo comercial {g}. Mais informações em {w}.",
         .nl = "Aangemaakt met {p}, een product van {c}, {a}, {f}, rechtbank van het handelsregister {g}. Meer informatie op {w}.",
-        .pl = "Utworzono za pomocą {p}, produktu spółki {c}, {a}, {f}, sąd rejestrowy {g}. Więcej informacji: {w}.",
+        .pl = "Utworzono za pomocą programu {p}, produktu spółki {c}, {a}, {f}, sąd rejestrowy {g}. Więcej informacji: {w}.",
         .tr = "{c} ({a}, {f}, ticaret sicili mahkemesi {g}) ürünü olan {p} ile oluşturulmuştur. Ayrıntılı bilgi: {w}.",
     }},
     Entry{"doc_author_named", {
@@ -362,7 +362,7 @@ constexpr std::array ENTRIES = {
         .it = "Entità delle differenze: i due documenti sono identici a livello di testo. Non sono state rilevate differenze.",
         .es = "Alcance de las diferencias: los dos documentos son idénticos a nivel de texto. No se ha detectado ninguna diferencia.",
         .pt = "Extensão das diferenças: os dois documentos são idênticos ao nível do texto. Não foram detetadas diferenças.",
-        .nl = "Omvang van de verschillen: de beide documenten zijn op tekstniveau identiek. Er zijn geen verschillen vastgesteld.",
+        .nl = "Omvang van de verschillen: beide documenten zijn op tekstniveau identiek. Er zijn geen verschillen vastgesteld.",
         .pl = "Zakres różnic: oba dokumenty są identyczne na poziomie tekstu. Nie stwierdzono żadnych różnic.",
         .tr = "Farklılıkların kapsamı: İki belge metin düzeyinde aynıdır. Herhangi bir farklılık tespit edilmemiştir.",
     }},
