@@ -342,7 +342,9 @@ LayoutReport write_pdf(const Story& story, const PageSetup& setup, const Documen
                 },
                 item);
         }
-        flow.open_page();  // an empty story still gives one page
+        if (flow.pages == 0) {
+            flow.open_page();  // an empty story still gives one page
+        }
         flow.close_page();
         report.pages = flow.pages;
         cr.reset();
