@@ -236,7 +236,7 @@ void Interpreter::operate(const std::string& op) {
 }
 
 void Interpreter::set_font() {
-    if (operands_.size() < 2 || !operands_[operands_.size() - 2].isName())
+    if (operands_.size() < 2 || !operands_[operands_.size() - 2].isName() || !have_numbers(1))
         return;
     gs_.text.size = last(1, 0);
     const std::string name = operands_[operands_.size() - 2].getName();
