@@ -42,8 +42,8 @@ ZipPtr open_zip(const fs::path& path) {
 }
 
 XmlDocPtr parse(const std::string& xml) {
-    XmlDocPtr doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                                XML_PARSE_NONET));
+    XmlDocPtr doc(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET));
     EXPECT_TRUE(doc) << "XML does not parse";
     return doc;
 }
@@ -290,7 +290,8 @@ std::string validation_problems(const fs::path& docx) {
     }
     std::string output;
     const int rc = run_program(
-        {"/usr/bin/python3", (*shared / "tools" / "validate-docx").string(), docx.string()}, output);
+        {"/usr/bin/python3", (*shared / "tools" / "validate-docx").string(), docx.string()},
+        output);
     if (rc == 0) {
         return {};
     }

@@ -45,13 +45,14 @@ void expect_valid(const fs::path& docx) {
 }
 
 class Package : public ::testing::Test {
-protected:
+  protected:
     fs::path build(const lumenta::engine::CompareResult& result, std::string_view author = "Anna",
                    const std::string& name = "out.docx") {
         const fs::path out = dir.path() / name;
-        EXPECT_EQ(ox::build_trackchanges_docx(result, out, "/in/old & <1>.docx", "C/new.rtf",
-                                              author, "en", true, lumenta::engine::CompareOptions{}),
-                  out);
+        EXPECT_EQ(
+            ox::build_trackchanges_docx(result, out, "/in/old & <1>.docx", "C/new.rtf", author,
+                                        "en", true, lumenta::engine::CompareOptions{}),
+            out);
         return out;
     }
 
@@ -60,10 +61,10 @@ protected:
 
 TEST_F(Package, HoldsThePartsInOrder) {
     const fs::path out = build(docx_test::sample_result());
-    std::vector<std::string> expected = {"[Content_Types].xml", "_rels/.rels",
-                                         "word/_rels/document.xml.rels", "word/document.xml",
-                                         "word/styles.xml", "word/settings.xml",
-                                         "docProps/core.xml"};
+    std::vector<std::string> expected = {
+        "[Content_Types].xml", "_rels/.rels",     "word/_rels/document.xml.rels",
+        "word/document.xml",   "word/styles.xml", "word/settings.xml",
+        "docProps/core.xml"};
     if (logo_asset_exists()) {
         expected.push_back("word/media/orvel-logo.jpg");
     }
@@ -110,7 +111,9 @@ TEST_F(Package, EngineResultsRoundTripThroughTrackedChanges) {
         {"move",
          {"Clause one says this.", "Clause two says that.", "Clause three closes the deal."},
          {"Clause two says that.", "Clause three closes the deal.", "Clause one says this."}},
-        {"split and join", {"First half. Second half.", "C", "D"}, {"First half.", "Second half.", "C D"}},
+        {"split and join",
+         {"First half. Second half.", "C", "D"},
+         {"First half.", "Second half.", "C D"}},
         {"from nothing", {}, {"Only new."}},
         {"to nothing", {"Only old.", ""}, {}},
         {"markup characters", {"a < b & c"}, {"a > b & \"c\" it's"}},
@@ -202,9 +205,9 @@ TEST_F(Package, LogoDecidesMediaRelationshipAndPicture) {
         const bool has_media =
             std::find(names.begin(), names.end(), "word/media/orvel-logo.jpg") != names.end();
         EXPECT_EQ(has_media, with_logo);
-        EXPECT_EQ(read_entry(out, "word/_rels/document.xml.rels").find("rIdLogo") !=
-                      std::string::npos,
-                  with_logo);
+        EXPECT_EQ(
+            read_entry(out, "word/_rels/document.xml.rels").find("rIdLogo") != std::string::npos,
+            with_logo);
         EXPECT_EQ(read_entry(out, "word/document.xml").find("<w:drawing>") != std::string::npos,
                   with_logo);
         if (docx_test::shared_dir()) {

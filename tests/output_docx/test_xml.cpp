@@ -29,9 +29,18 @@ TEST(XmlEscape, ReplacesMarkupCharactersAndDropsWhatXmlForbids) {
         {"apostrophe untouched", "it's", "it's"},
         {"non-ASCII untouched", "\u00C4\u20AC\U0001F600 \u2029", "\u00C4\u20AC\U0001F600 \u2029"},
         {"tab, LF, CR kept", "a\tb\nc\rd", "a\tb\nc\rd"},
-        {"other controls dropped", std::string("a\x01" "b\x0B" "c\x1F" "d\0e", 9), "abcde"},
+        {"other controls dropped",
+         std::string("a\x01"
+                     "b\x0B"
+                     "c\x1F"
+                     "d\0e",
+                     9),
+         "abcde"},
         {"U+FFFE and U+FFFF dropped", "x\uFFFEy\uFFFFz\uFFFD", "xyz\uFFFD"},
-        {"invalid UTF-8 becomes U+FFFD", "a\xFF" "b\xC3", "a\uFFFDb\uFFFD"},
+        {"invalid UTF-8 becomes U+FFFD",
+         "a\xFF"
+         "b\xC3",
+         "a\uFFFDb\uFFFD"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(xml_escape(c.input), c.expected) << c.name;
@@ -85,13 +94,13 @@ TEST(RprChange, HoldsBaseSetWithUnderlineBeforeSizeAndCountsUp) {
 }
 
 TEST(RevisionDate, IsLocalTimeWithLiteralZ) {
-    EXPECT_TRUE(std::regex_match(revision_date_now(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    EXPECT_TRUE(
+        std::regex_match(revision_date_now(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
 }
 
 // A paragraph builder whose formatting-change ids are replaced by "R", for exact comparison.
 class ParagraphXml : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ChangeAuthor::set("ParaLoom\u00AE"); }
 
     std::string xml(const DiffParagraph& paragraph) {
@@ -136,22 +145,20 @@ TEST_F(ParagraphXml, MovePairSitsInNamedRangesWithTheirOwnIds) {
     from.segments = {{"move_from", "moved ", 3}};
     DiffParagraph to;
     to.segments = {{"move_to", "moved ", 3}};
-    EXPECT_EQ(xml(from),
-              std::string("<w:p><w:moveFromRangeStart w:id=\"101\" w:name=\"move3\" "
-                          "w:author=\"Anna\" w:date=\"D\"/><w:moveFrom w:id=\"102\" "
-                          "w:author=\"Anna\" w:date=\"D\"><w:r><w:rPr><w:strike/>"
-                          "<w:color w:val=\"00873C\"/>") +
-                  EMPTY_CHANGE +
-                  "</w:rPr><w:delText xml:space=\"preserve\">moved </w:delText></w:r>"
-                  "</w:moveFrom><w:moveFromRangeEnd w:id=\"101\"/></w:p>");
-    EXPECT_EQ(xml(to),
-              std::string("<w:p><w:moveToRangeStart w:id=\"103\" w:name=\"move3\" "
-                          "w:author=\"Anna\" w:date=\"D\"/><w:moveTo w:id=\"104\" "
-                          "w:author=\"Anna\" w:date=\"D\"><w:r><w:rPr>"
-                          "<w:color w:val=\"00873C\"/><w:u w:val=\"single\"/>") +
-                  EMPTY_CHANGE +
-                  "</w:rPr><w:t xml:space=\"preserve\">moved </w:t></w:r></w:moveTo>"
-                  "<w:moveToRangeEnd w:id=\"103\"/></w:p>");
+    EXPECT_EQ(xml(from), std::string("<w:p><w:moveFromRangeStart w:id=\"101\" w:name=\"move3\" "
+                                     "w:author=\"Anna\" w:date=\"D\"/><w:moveFrom w:id=\"102\" "
+                                     "w:author=\"Anna\" w:date=\"D\"><w:r><w:rPr><w:strike/>"
+                                     "<w:color w:val=\"00873C\"/>") +
+                             EMPTY_CHANGE +
+                             "</w:rPr><w:delText xml:space=\"preserve\">moved </w:delText></w:r>"
+                             "</w:moveFrom><w:moveFromRangeEnd w:id=\"101\"/></w:p>");
+    EXPECT_EQ(xml(to), std::string("<w:p><w:moveToRangeStart w:id=\"103\" w:name=\"move3\" "
+                                   "w:author=\"Anna\" w:date=\"D\"/><w:moveTo w:id=\"104\" "
+                                   "w:author=\"Anna\" w:date=\"D\"><w:r><w:rPr>"
+                                   "<w:color w:val=\"00873C\"/><w:u w:val=\"single\"/>") +
+                           EMPTY_CHANGE +
+                           "</w:rPr><w:t xml:space=\"preserve\">moved </w:t></w:r></w:moveTo>"
+                           "<w:moveToRangeEnd w:id=\"103\"/></w:p>");
 }
 
 TEST_F(ParagraphXml, ParagraphMarkRevisionIsDrawnAfterTheSegments) {
@@ -165,9 +172,11 @@ TEST_F(ParagraphXml, ParagraphMarkRevisionIsDrawnAfterTheSegments) {
                           "w:date=\"D\"/></w:rPr></w:pPr><w:ins w:id=\"101\" w:author=\"Anna\" "
                           "w:date=\"D\"><w:r><w:rPr><w:color w:val=\"0050B3\"/>"
                           "<w:u w:val=\"single\"/>") +
-                  EMPTY_CHANGE + "</w:rPr><w:t xml:space=\"preserve\">New</w:t></w:r></w:ins></w:p>");
-    EXPECT_EQ(xml(removed), "<w:p><w:pPr><w:rPr><w:del w:id=\"103\" w:author=\"Anna\" "
-                            "w:date=\"D\"/></w:rPr></w:pPr></w:p>");
+                  EMPTY_CHANGE +
+                  "</w:rPr><w:t xml:space=\"preserve\">New</w:t></w:r></w:ins></w:p>");
+    EXPECT_EQ(xml(removed),
+              "<w:p><w:pPr><w:rPr><w:del w:id=\"103\" w:author=\"Anna\" "
+              "w:date=\"D\"/></w:rPr></w:pPr></w:p>");
 }
 
 TEST_F(ParagraphXml, EmptySegmentsAndUnknownOpsWriteNothingAndUseNoId) {
@@ -215,8 +224,7 @@ TEST_F(ParagraphXml, ParagraphPropertiesByFormatField) {
         {"left alignment", with([](auto& f) { f.align = "left"; }), ""},
         {"justified", with([](auto& f) { f.align = "both"; }),
          "<w:pPr><w:jc w:val=\"both\"/></w:pPr>"},
-        {"hanging and first line ignored",
-         with([](auto& f) {
+        {"hanging and first line ignored", with([](auto& f) {
              f.hanging_twips = 300;
              f.first_line_twips = 200;
          }),
