@@ -85,6 +85,15 @@ TEST_F(TxtReaderTest, Encodings) {
         {"ISO-8859-1 for 0x8F", "\xE4\x8F", {"\xC3\xA4\xC2\x8F"}},
         {"ISO-8859-1 for 0x90", "\xE4\x90", {"\xC3\xA4\xC2\x90"}},
         {"ISO-8859-1 for 0x9D", "\xE4\x9D", {"\xC3\xA4\xC2\x9D"}},
+        // Byte-order marks of UTF-16 and UTF-32 select those encodings.
+        {"UTF-16 LE",
+         std::string("\xFF\xFE"
+                     "a\0\xE4\0\n\0=\xD8\0\xDE",
+                     12),
+         {"a\xC3\xA4", "\xF0\x9F\x98\x80"}},
+        {"UTF-16 BE", std::string("\xFE\xFF\0a\0\r\0\n\x20\xAC", 10), {"a", "\xE2\x82\xAC"}},
+        {"UTF-32 LE", std::string("\xFF\xFE\0\0T\0\0\0\xE4\0\0\0", 12), {"T\xC3\xA4"}},
+        {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\0\0T", 8), {"T"}},
         {"one invalid byte makes the whole file Windows-1252",
          "\xC3\xA4 \xE4",
          {"\xC3\x83\xC2\xA4 \xC3\xA4"}},

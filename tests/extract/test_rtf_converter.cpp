@@ -90,6 +90,8 @@ TEST(RtfToText, Tables) {
         {"paragraphs inside a cell stay on the row's line",
          doc("\\pard\\intbl Zeile 1\\par Zeile 2\\cell X\\cell\\row\\pard Ende"),
          "Zeile 1 Zeile 2\tX\t\nEnde"},
+        {"table depth from \\itap", doc("\\pard\\itap1 A\\par B\\cell\\row\\pard\\itap0 C\\par D"),
+         "A B\t\nC\nD"},
         {"nested table inside an outer cell",
          doc("\\pard\\intbl\\itap2 a\\nestcell b\\nestcell{\\*\\nesttableprops\\nestrow}"
              "{\\nonesttables\\par}\\pard\\intbl\\cell\\row"),
@@ -118,6 +120,10 @@ TEST(RtfToText, CodePagesAndUnicode) {
          "{\\f2\\fcharset161 Arial Greek;}{\\f3\\fcharset238 Arial CE;}}"
          "\\f0\\'e4 {\\f1\\'e4} {\\f2\\'e4} {\\f3\\'e4} \\'e4}",
          "\u00E4 \u0434 \u03B4 \u00E4 \u00E4"},
+        {"code page 65001 escapes are UTF-8 bytes",
+         "{\\rtf1\\ansi\\ansicpg65001 \\'c3\\'a4\\'e2\\'82\\'ac \\'82x\\'c3}", "\u00E4\u20AC x"},
+        {"multi-byte code pages without a table drop their bytes",
+         "{\\rtf1\\ansi\\ansicpg932 a\\'82\\'a0b}", "ab"},
         {"undefined byte is dropped", doc("a\\'81b"), "ab"},
         {"\\u with one fallback character", doc("\\u8364?\\u-3913?"), "\u20AC\uF0B7"},
         {"\\uc2 skips two fallback items, hex escapes included", doc("\\uc2\\u1044\\'c4\\'e4 X"),

@@ -116,6 +116,8 @@ std::optional<char32_t> special_character(std::string_view word) {
     return std::nullopt;
 }
 
+constexpr int UTF8_CODE_PAGE = 65001;
+
 enum class Destination {
     text,        // visible body text
     font_table,  // \fonttbl: read for the fonts' character sets, never shown
@@ -282,11 +284,36 @@ class Converter {
         if (digits < 2 || consume_fallback()) {
             return;
         }
-        const char32_t c =
-            decode_code_page_byte(current_code_page(), static_cast<unsigned char>(value));
+        const int code_page = current_code_page();
+        if (code_page == UTF8_CODE_PAGE) {
+            put_utf8_byte(static_cast<char>(value));
+            return;
+        }
+        const char32_t c = decode_code_page_byte(code_page, static_cast<unsigned char>(value));
         if (is_visible(c)) {
             put(c);
         }
+    }
+
+    // \'hh escapes in code page 65001 are the bytes of UTF-8 sequences; an incomplete or
+    // broken sequence is dropped.
+    void put_utf8_byte(char b) {
+        const auto byte = static_cast<unsigned char>(b);
+        if (byte < 0x80 || (byte & 0xC0) == 0xC0) {
+            utf8_escapes_.clear();
+        }
+        utf8_escapes_.push_back(b);
+        const auto lead = static_cast<unsigned char>(utf8_escapes_.front());
+        const std::size_t expected = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (utf8_escapes_.size() < expected) {
+            return;
+        }
+        for (const char32_t c : text::to_u32(utf8_escapes_, text::InvalidBytes::drop)) {
+            if (is_visible(c)) {
+                put(c);
+            }
+        }
+        utf8_escapes_.clear();
     }
 
     static int hex_value(char c) {
@@ -404,6 +431,8 @@ class Converter {
             s.in_table = false;
         } else if (name == "intbl") {
             s.in_table = on;
+        } else if (name == "itap") {
+            s.in_table = param.value_or(1) > 0;
         } else {
             return false;
         }
@@ -514,6 +543,7 @@ class Converter {
     std::size_t pos_ = 0;
     std::vector<GroupState> groups_;
     std::string text_bytes_;
+    std::string utf8_escapes_;
     std::u32string out_;
     bool pending_star_ = false;
     int fallback_left_ = 0;

@@ -9,7 +9,9 @@
 //     cells are separated by tabs (\cell, \nestcell);
 //   - fields through their result (\fldrslt), never their instruction (\fldinst);
 //   - \'hh through the code page of the current font (\fcharset, \cpg) or of the document
-//     (\ansicpg, \pc, \pca, \mac; Windows-1252 when none is given); \uN with its \ucN
+//     (\ansicpg, \pc, \pca, \mac; Windows-1252 when none is given). Single-byte
+//     code pages come from tables (see code_pages.h), 65001 is read as UTF-8, bytes of other
+//     multi-byte code pages are dropped; \uN with its \ucN
 //     fallback skipped; the named special characters (\emdash, \lquote, \bullet, \~ ...).
 // What is left out: font, colour and style tables, document information, pictures, object
 //   data, shapes, headers and footers, footnotes, comments, bookmarks, index and contents
