@@ -32,6 +32,14 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
+// Password-protected Office documents and legacy DOC files are OLE compound files.
+bool is_compound_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char magic[8] = {};
+    in.read(magic, sizeof magic);
+    return in && std::string_view(magic, 8) == "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+}
+
 [[noreturn]] void throw_open_error(const std::filesystem::path& path, int code) {
     switch (code) {
         case ZIP_ER_NOENT:
@@ -47,6 +55,11 @@ std::string ascii_lower(std::string_view s) {
                                detail + ").");
         }
         case ZIP_ER_NOZIP:
+            if (is_compound_file(path)) {
+                throw PackageError("Die Datei " + quoted(path) +
+                                   " ist keine gültige DOCX-Datei (sie ist verschlüsselt oder im "
+                                   "älteren Word-Format gespeichert).");
+            }
             throw PackageError("Die Datei " + quoted(path) +
                                " ist keine gültige DOCX-Datei (kein vollständiges ZIP-Archiv).");
         default:
