@@ -84,8 +84,16 @@ TEST_F(Package, HoldsThePartsInOrder) {
     EXPECT_EQ(count(core, "ParaLoom (ORVEL Projektentwicklung GmbH)"), 2u);
 }
 
-TEST_F(Package, IsValidAgainstTheSchemas) {
-    expect_valid(build(docx_test::sample_result()));
+TEST_F(Package, IsValidAgainstTheSchemasInEveryLanguage) {
+    if (!docx_test::shared_dir()) {
+        GTEST_SKIP() << "../shared with the OOXML validator is absent";
+    }
+    for (const auto& [lang, name] : lumenta::i18n::LANGUAGES) {
+        const fs::path out = dir.path() / (std::string(lang) + ".docx");
+        ox::build_trackchanges_docx(docx_test::sample_result(), out, "old.docx", "new.docx", "",
+                                    lang, true, lumenta::engine::CompareOptions{});
+        EXPECT_EQ(docx_test::validation_problems(out), "") << lang;
+    }
 }
 
 TEST_F(Package, AcceptingAllGivesTheNewTextAndRejectingAllTheOld) {
