@@ -104,6 +104,18 @@ TEST_F(TxtReaderTest, Encodings) {
     }
 }
 
+TEST(TxtCorpus, Utf32FileReadsLikeItsUtf8Original) {
+    const fs::path pair =
+        fs::path(PARALOOM_SHARED_DIR) / "corpus/pairs/variant/variant-055-fake-text-utf-32";
+    if (!fs::is_directory(pair)) {
+        GTEST_SKIP() << "corpus pair not present at " << pair;
+    }
+    const auto original = detail::extract_txt(pair / "original.txt");
+    const auto modified = detail::extract_txt(pair / "modified.txt");
+    ASSERT_FALSE(original.paragraphs.empty());
+    EXPECT_EQ(modified.paragraphs, original.paragraphs);
+}
+
 TEST_F(TxtReaderTest, RecordThroughExtract) {
     const fs::path path = write("Notiz.TXT", "Eins\r\nZwei\r\n");
     for (const char* mode : {"final", "original"}) {
