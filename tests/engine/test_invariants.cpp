@@ -87,8 +87,12 @@ TEST(Invariants, HoldOnRandomPairs) {
                     ASSERT_FALSE(s.op == p.segments[k - 1].op &&
                                  s.move_id == p.segments[k - 1].move_id);
                 }
-                if (p.break_op == "insert") ASSERT_TRUE(s.op == "insert" || s.op == "move_to");
-                if (p.break_op == "delete") ASSERT_TRUE(s.op == "delete" || s.op == "move_from");
+                if (p.break_op == "insert") {
+                    ASSERT_TRUE(s.op == "insert" || s.op == "move_to");
+                }
+                if (p.break_op == "delete") {
+                    ASSERT_TRUE(s.op == "delete" || s.op == "move_from");
+                }
                 if (s.op == "move_from") ++move_ends[s.move_id].first;
                 if (s.op == "move_to") ++move_ends[s.move_id].second;
                 ASSERT_EQ(s.move_id != 0, s.op == "move_from" || s.op == "move_to");
