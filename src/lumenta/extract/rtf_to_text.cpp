@@ -15,71 +15,19 @@ namespace lumenta::extract::detail {
 namespace {
 
 // Destinations whose content is never body text. Every \* destination is skipped as well.
+// clang-format off
 constexpr std::string_view SKIPPED_DESTINATIONS[] = {
-    "aftncn",
-    "aftnsep",
-    "aftnsepc",
-    "annotation",
-    "atnauthor",
-    "atndate",
-    "atnicn",
-    "atnid",
-    "atnref",
-    "atntime",
-    "atrfend",
-    "atrfstart",
-    "background",
-    "bkmkend",
-    "bkmkstart",
-    "colorschememapping",
-    "colortbl",
-    "datastore",
-    "do",
-    "docvar",
-    "falt",
-    "filetbl",
-    "fldinst",
-    "footer",
-    "footerf",
-    "footerl",
-    "footerr",
-    "footnote",
-    "ftncn",
-    "ftnsep",
-    "ftnsepc",
-    "generator",
-    "header",
-    "headerf",
-    "headerl",
-    "headerr",
-    "info",
-    "latentstyles",
-    "listoverridetable",
-    "listtable",
-    "listtext",
-    "nonshppict",
-    "nonesttables",
-    "objclass",
-    "objdata",
-    "objname",
-    "panose",
-    "pgdsctbl",
-    "pict",
-    "pn",
-    "pntext",
-    "pntxta",
-    "pntxtb",
-    "private",
-    "revtbl",
-    "rsidtbl",
-    "shp",
-    "shpinst",
-    "shprslt",
-    "stylesheet",
-    "tc",
-    "template",
-    "xe",
+    "aftncn", "aftnsep", "aftnsepc", "annotation", "atnauthor", "atndate", "atnicn", "atnid",
+    "atnref", "atntime", "atrfend", "atrfstart", "background", "bkmkend", "bkmkstart",
+    "colorschememapping", "colortbl", "datastore", "do", "docvar", "falt", "filetbl", "fldinst",
+    "footer", "footerf", "footerl", "footerr", "footnote", "ftncn", "ftnsep", "ftnsepc",
+    "generator", "header", "headerf", "headerl", "headerr", "info", "latentstyles",
+    "listoverridetable", "listtable", "listtext", "nonshppict", "nonesttables", "objclass",
+    "objdata", "objname", "panose", "pgdsctbl", "pict", "pn", "pntext", "pntxta", "pntxtb",
+    "private", "revtbl", "rsidtbl", "shp", "shpinst", "shprslt", "stylesheet", "tc", "tcn",
+    "template", "txe", "userprops", "xe", "xmlnstbl",
 };
+// clang-format on
 
 bool is_skipped_destination(std::string_view word) {
     return std::find(std::begin(SKIPPED_DESTINATIONS), std::end(SKIPPED_DESTINATIONS), word) !=
@@ -91,27 +39,26 @@ std::optional<char32_t> special_character(std::string_view word) {
         std::string_view word;
         char32_t character;
     };
-    static constexpr std::array<Named, 12> NAMED = {{
+    static constexpr std::array<Named, 14> NAMED = {{
         {"bullet", U'\u2022'},
+        {"cell", U'\t'},
         {"emdash", U'\u2014'},
         {"emspace", U'\u2003'},
         {"endash", U'\u2013'},
         {"enspace", U'\u2002'},
         {"ldblquote", U'\u201C'},
         {"lquote", U'\u2018'},
+        {"nestcell", U'\t'},
+        {"nestrow", U'\t'},
         {"qmspace", U'\u2005'},
         {"rdblquote", U'\u201D'},
         {"rquote", U'\u2019'},
         {"tab", U'\t'},
-        {"cell", U'\t'},
     }};
     for (const auto& n : NAMED) {
         if (n.word == word) {
             return n.character;
         }
-    }
-    if (word == "nestcell" || word == "nestrow") {
-        return U'\t';
     }
     return std::nullopt;
 }
@@ -239,6 +186,9 @@ class Converter {
     }
 
     void handle_symbol(char c) {
+        if (c != '*') {
+            pending_star_ = false;
+        }
         switch (c) {
             case '*':
                 pending_star_ = true;
