@@ -104,6 +104,9 @@ std::vector<std::string> resolve(const xmlNode* body, bool accept) {
     std::string pending;
     bool open = false;
     for (const xmlNode* c = body->children; c; c = c->next) {
+        if (is_w(c, "tbl")) {
+            break;  // the appendix's brand header
+        }
         if (!is_w(c, "p")) {
             continue;
         }

@@ -39,7 +39,8 @@ std::string strip_dates(std::string xml);
 // tracked change: w:ins/w:moveTo runs kept on accept and dropped on reject, w:del/w:moveFrom
 // (w:delText) the other way round, and a paragraph whose mark is an inserted (rejected) or
 // deleted (accepted) revision joined with the next. Only the paragraphs before the
-// appendix's page-break paragraph count; a last paragraph that joins it and brings no text
+// appendix's page-break paragraph (or, in a file another program saved, its first table)
+// count; a last paragraph that joins it and brings no text
 // of its own is no paragraph of the body.
 struct Resolved {
     std::vector<std::string> accepted;

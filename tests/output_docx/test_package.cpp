@@ -190,6 +190,31 @@ TEST_F(Package, LibreOfficeConvertsItToPdf) {
     EXPECT_EQ(rc, 0) << output;
     ASSERT_TRUE(fs::exists(pdf_dir / "out.pdf")) << output;
     EXPECT_GT(fs::file_size(pdf_dir / "out.pdf"), 1000u);
+    // Saved again by LibreOffice, the revisions are still revisions: accepting and rejecting
+    // them gives the same texts (LibreOffice moves the appendix's page break into the last
+    // body paragraph, so trailing empty paragraphs are not compared).
+    const fs::path resaved_dir = dir.path() / "resaved";
+    fs::create_directories(resaved_dir);
+    output.clear();
+    EXPECT_EQ(
+        docx_test::run_program(
+            {"soffice", "--headless", "--convert-to", "docx:MS Word 2007 XML", "--outdir",
+             resaved_dir.string(),
+             "-env:UserInstallation=file://" + (dir.path() / "profile").string(), out.string()},
+            output),
+        0)
+        << output;
+    auto trim = [](std::vector<std::string> texts) {
+        while (!texts.empty() && texts.back().empty()) {
+            texts.pop_back();
+        }
+        return texts;
+    };
+    const auto resolved =
+        docx_test::resolve_revisions(read_entry(resaved_dir / "out.docx", "word/document.xml"));
+    EXPECT_EQ(trim(resolved.accepted), trim(docx_test::new_side(docx_test::sample_result())));
+    EXPECT_EQ(trim(resolved.rejected), trim(docx_test::old_side(docx_test::sample_result())));
+
     if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
         std::string text;
         docx_test::run_program({"pdftotext", (pdf_dir / "out.pdf").string(), "-"}, text);
