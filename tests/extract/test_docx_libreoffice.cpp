@@ -155,6 +155,11 @@ TEST(DocxLibreOffice, TrackedChangesWrittenByLibreOffice) {
               (std::vector<std::string>{"Der neue Vertrag", "Zweiter Absatz."}));
     EXPECT_EQ(original_doc.paragraphs,
               (std::vector<std::string>{"Der alte Vertrag", "Zweiter Absatz."}));
+
+    // A legacy DOC is tested through its DOCX conversion.
+    const auto doc = convert(fodt, "doc:MS Word 97", "doc", dir);
+    ASSERT_FALSE(doc.empty());
+    EXPECT_TRUE(has_tracked_changes(doc));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "lumenta/extract/readers.h"
 #include "lumenta/package/xml_walk.h"
 #include "lumenta/package/zip_reader.h"
+#include "lumenta/platform/doc_conversion.h"
 
 namespace lumenta::extract {
 
@@ -47,8 +48,14 @@ std::string row_text(const xmlNode* tr, bool with_revisions, std::string_view re
 
 bool has_tracked_changes(const std::filesystem::path& path) {
     try {
-        if (file_extension(path) == ".docx") {
+        const std::string ext = file_extension(path);
+        if (ext == ".docx") {
             return detail::docx_has_tracked_changes(path);
+        }
+        if (ext == ".doc") {
+            // The converted copy lives only as long as the working copy.
+            const platform::DocxWorkingCopy copy = platform::ensure_docx(path);
+            return detail::docx_has_tracked_changes(copy.path);
         }
     } catch (...) {
     }
