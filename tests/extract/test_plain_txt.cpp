@@ -138,6 +138,7 @@ TEST_F(TxtReaderTest, UnreadableFileNamesPathAndCause) {
     } cases[] = {
         {dir_ / "fehlt.txt", "(Datei nicht gefunden)"},
         {dir_, "(Pfad ist ein Ordner)"},
+        {"/dev/zero", "(keine normale Datei)"},
     };
     for (const auto& c : cases) {
         try {

@@ -46,6 +46,11 @@ std::string read_file_bytes(const std::filesystem::path& path) {
     if (status.type() == std::filesystem::file_type::directory) {
         fail(path, "Pfad ist ein Ordner");
     }
+    // Devices and pipes could deliver endless data; only plain files are read.
+    if (status.type() != std::filesystem::file_type::regular &&
+        status.type() != std::filesystem::file_type::unknown) {
+        fail(path, "keine normale Datei");
+    }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -6,8 +6,8 @@
 namespace lumenta::extract::detail {
 
 // The whole content of a file. Throws ExtractError with the message
-// "Datei kann nicht gelesen werden: <path> (<cause>)" when the file is missing, is a folder
-// or cannot be opened or read.
+// "Datei kann nicht gelesen werden: <path> (<cause>)" when the file is missing, is a folder,
+// a device or a pipe, or cannot be opened or read.
 std::string read_file_bytes(const std::filesystem::path& path);
 
 // The path as UTF-8 text, for messages.
