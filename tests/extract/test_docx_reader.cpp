@@ -367,6 +367,16 @@ TEST(DocxFormat, DefaultsComeFromNormal) {
     EXPECT_EQ(doc.formats[0].size_halfpt, 22);
 }
 
+TEST(DocxFormat, DamagedStylePartReadsAsNone) {
+    TempFolder dir;
+    const auto doc = extract(write_docx(
+        dir / "s.docx", "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>" + run("x") + "</w:p>",
+        "<w:styles><kaputt"));
+    ASSERT_EQ(doc.paragraphs, Paragraphs{"x"});
+    EXPECT_EQ(doc.formats[0].heading, 0);
+    EXPECT_EQ(doc.formats[0].size_halfpt, 22);
+}
+
 TEST(DocxFormat, CleanFontName) {
     EXPECT_EQ(detail::clean_font_name(""), "");
     EXPECT_EQ(detail::clean_font_name("Arial;Arial"), "Arial");

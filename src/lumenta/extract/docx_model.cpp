@@ -67,11 +67,17 @@ std::optional<std::string> find_relationship(const package::ZipReader& zip,
                                              std::string_view rels_name,
                                              std::string_view source_folder,
                                              std::string_view type_tail) {
-    const auto bytes = zip.read_if_present(rels_name);
-    if (!bytes) {
+    // A missing or unreadable relationship part leaves the conventional part names.
+    package::XmlDocument rels;
+    try {
+        const auto bytes = zip.read_if_present(rels_name);
+        if (!bytes) {
+            return std::nullopt;
+        }
+        rels = package::parse_xml(*bytes, rels_name);
+    } catch (const std::runtime_error&) {
         return std::nullopt;
     }
-    const package::XmlDocument rels = package::parse_xml(*bytes, rels_name);
     const xmlNode* root = package::root_element(rels);
     for (const xmlNode* rel = package::first_element_child(root); rel != nullptr;
          rel = package::next_element_sibling(rel)) {
@@ -242,14 +248,17 @@ Document open_document(const package::ZipReader& zip) {
     const auto slash = main_name.rfind('/');
     const std::string rels_name =
         folder + "_rels/" + main_name.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
-    const auto styles_name = find_relationship(zip, rels_name, folder, "/styles");
-    if (styles_name && zip.contains(*styles_name)) {
-        doc.styles_part = package::read_xml_part(zip, *styles_name);
-    } else if (!styles_name && zip.contains("word/styles.xml")) {
-        doc.styles_part = package::read_xml_part(zip, "word/styles.xml");
-    }
-    if (doc.styles_part) {
-        doc.styles = read_styles(package::root_element(doc.styles_part));
+    const std::string styles_name =
+        find_relationship(zip, rels_name, folder, "/styles").value_or("word/styles.xml");
+    // Styles only inform the paragraph formats: a damaged style part reads as none.
+    try {
+        if (zip.contains(styles_name)) {
+            doc.styles_part = package::read_xml_part(zip, styles_name);
+            doc.styles = read_styles(package::root_element(doc.styles_part));
+        }
+    } catch (const std::runtime_error&) {
+        doc.styles_part.reset();
+        doc.styles = {};
     }
     return doc;
 }

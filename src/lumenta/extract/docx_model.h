@@ -61,7 +61,8 @@ struct Document {
 };
 
 // Opens the document of a package: the main part named by the package relationships (else
-// "word/document.xml") and its style part. Throws PackageError for a damaged package or part.
+// "word/document.xml") and its style part. Throws PackageError for a damaged package or main
+// part; a damaged style or relationship part reads as absent.
 Document open_document(const package::ZipReader& zip);
 
 // The paragraph's style: its w:pStyle, else (or when that id is unknown) the default
