@@ -78,7 +78,7 @@ TEST(Run, WritesPropertiesInSchemaOrder) {
 }
 
 TEST(RprChange, HoldsBaseSetWithUnderlineBeforeSizeAndCountsUp) {
-    ChangeAuthor::set("M\u00FCller & S\u00F6hne");
+    CHANGE_AUTHOR.set("M\u00FCller & S\u00F6hne");
     BaseSet base{"Arial", true, true, true, 24};
     const long long first = RPR_CHANGE_COUNTER + 1;
     EXPECT_EQ(docx_test::strip_dates(rpr_change_xml(base)),
@@ -101,7 +101,7 @@ TEST(RevisionDate, IsLocalTimeWithLiteralZ) {
 // A paragraph builder whose formatting-change ids are replaced by "R", for exact comparison.
 class ParagraphXml : public ::testing::Test {
   protected:
-    void SetUp() override { ChangeAuthor::set("ParaLoom\u00AE"); }
+    void SetUp() override { CHANGE_AUTHOR.set("ParaLoom\u00AE"); }
 
     std::string xml(const DiffParagraph& paragraph) {
         static const std::regex rpr_id(R"(<w:rPrChange w:id="\d+")");

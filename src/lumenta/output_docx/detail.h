@@ -3,16 +3,18 @@
 // Internals of the track-changes writer, shared with the appendix and visible to tests.
 //
 // Process-wide state is exactly two values: the author of formatting-change records
-// (ChangeAuthor) and the formatting-change id counter (RPR_CHANGE_COUNTER). Both may be used
+// (CHANGE_AUTHOR) and the formatting-change id counter (RPR_CHANGE_COUNTER). Both may be used
 // from any thread; build_trackchanges_docx serialises whole documents so that one document's
 // records all carry its own author.
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "lumenta/branding/branding.h"
 #include "lumenta/engine/model.h"
 
 namespace lumenta::output_docx::detail {
@@ -34,11 +36,18 @@ inline constexpr std::string_view REL_IMAGE =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 
 // The author written into formatting-change records; every document sets it anew.
-class ChangeAuthor {
+// Safe to use from any thread.
+class AuthorHolder {
   public:
-    static void set(std::string_view author);
-    static std::string get();  // initially the product name
+    void set(std::string_view author);
+    std::string get() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::string name_{branding::PRODUCT};
 };
+
+inline AuthorHolder CHANGE_AUTHOR;
 
 // Source of formatting-change ids for the whole process: incremented before use, so the
 // first record gets 7001; never reset.
@@ -87,7 +96,7 @@ std::string revision_date_now();
 // One w:r with the text in w:t, or in w:delText when del_mode holds; xml:space="preserve".
 std::string run(std::string_view text, const RunProps& props = {}, bool del_mode = false);
 
-// One w:rPrChange holding `base`: the next process-wide id, the current ChangeAuthor and the
+// One w:rPrChange holding `base`: the next process-wide id, the current CHANGE_AUTHOR and the
 // time now. Inner order: rFonts, b, i, u, sz, szCs.
 std::string rpr_change_xml(const BaseSet& base);
 

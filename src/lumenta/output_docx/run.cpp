@@ -1,5 +1,4 @@
 #include <ctime>
-#include <mutex>
 
 #include "lumenta/branding/branding.h"
 #include "lumenta/output_docx/detail.h"
@@ -8,16 +7,6 @@
 namespace lumenta::output_docx::detail {
 
 namespace {
-
-struct AuthorHolder {
-    std::mutex mutex;
-    std::string name{branding::PRODUCT};
-};
-
-AuthorHolder& author_holder() {
-    static AuthorHolder holder;
-    return holder;
-}
 
 void write_fonts(XmlWriter& xml, const std::string& font) {
     if (!font.empty()) {
@@ -73,16 +62,14 @@ std::string run_properties(const RunProps& props) {
 
 }  // namespace
 
-void ChangeAuthor::set(std::string_view author) {
-    auto& holder = author_holder();
-    const std::lock_guard lock(holder.mutex);
-    holder.name = author;
+void AuthorHolder::set(std::string_view author) {
+    const std::lock_guard lock(mutex_);
+    name_ = author;
 }
 
-std::string ChangeAuthor::get() {
-    auto& holder = author_holder();
-    const std::lock_guard lock(holder.mutex);
-    return holder.name;
+std::string AuthorHolder::get() const {
+    const std::lock_guard lock(mutex_);
+    return name_;
 }
 
 RunProps props_of(const BaseSet& base) {
@@ -133,7 +120,7 @@ std::string rpr_change_xml(const BaseSet& base) {
     const long long id = ++RPR_CHANGE_COUNTER;
     XmlWriter xml;
     xml.open("w:rPrChange",
-             {{"w:id", id}, {"w:author", ChangeAuthor::get()}, {"w:date", revision_date_now()}});
+             {{"w:id", id}, {"w:author", CHANGE_AUTHOR.get()}, {"w:date", revision_date_now()}});
     xml.open("w:rPr");
     write_fonts(xml, base.font);
     write_flag(xml, base.bold, "w:b");

@@ -31,7 +31,7 @@ std::filesystem::path build_trackchanges_docx(
     {
         const std::lock_guard lock(document_mutex());
         detail::RevisionContext ctx{std::string(author), detail::revision_date_now(), {}};
-        detail::ChangeAuthor::set(author.empty() ? branding::PRODUCT : author);
+        detail::CHANGE_AUTHOR.set(author.empty() ? branding::PRODUCT : author);
         std::string body;
         for (const auto& paragraph : result.paragraphs) {
             body += detail::paragraph_xml(paragraph, ctx);
