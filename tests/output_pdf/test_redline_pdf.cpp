@@ -189,6 +189,24 @@ TEST_F(RedlinePdf, LanguagesAndTextBeyondLatin1) {
     }
 }
 
+TEST_F(RedlinePdf, CharactersMissingFromTheFaceFallBackToAnotherFont) {
+    if (!lumenta::output_pdf::detail::font_index().count("dejavusans")) {
+        GTEST_SKIP() << "fonts-dejavu not installed";
+    }
+    CompareResult r;
+    r.paragraphs = {para({seg("equal", "Kreisintegral \u222E und Zeichen \u2A0C.")})};
+    const fs::path out = dir.path / "fallback.pdf";
+    build_redline_pdf(r, out, "a.txt", "b.txt");
+    EXPECT_NE(flat(page_texts(out)[0]).find("Kreisintegral \u222E und Zeichen \u2A0C."),
+              std::string::npos);
+    bool other_face = false;
+    for (const auto& f : fonts(out)) {
+        EXPECT_TRUE(f.embedded) << f.name;
+        other_face = other_face || f.name.find("LiberationSans") == std::string::npos;
+    }
+    EXPECT_TRUE(other_face);
+}
+
 TEST_F(RedlinePdf, ScheduleOfThreeHundredRowsRepeatsItsHeader) {
     CompareResult r = sample_result();
     r.changes = changes(300);
