@@ -43,6 +43,9 @@ class CairoPdf {
     double text(double x, double y, const std::string& markup,
                 const std::string& font = "DejaVu Serif 11", double width = 0) {
         std::unique_ptr<PangoLayout, GObjectDeleter> layout(pango_cairo_create_layout(cr_.get()));
+        // Font sizes in points, as a word processor gives them.
+        pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 72);
+        pango_layout_context_changed(layout.get());
         std::unique_ptr<PangoFontDescription, FontDescDeleter> desc(
             pango_font_description_from_string(font.c_str()));
         pango_layout_set_font_description(layout.get(), desc.get());

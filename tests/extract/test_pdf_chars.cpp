@@ -168,7 +168,7 @@ TEST_F(PdfChars, CropBoxAndMediaBoxOriginAreHonoured) {
 TEST_F(PdfChars, DifferencesAndGlyphNamesGiveText) {
     const std::string font =
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
-        "/BaseEncoding /WinAnsiEncoding /Differences [65 /adieresis /uni20AC /f_i /germandbls.sc "
+        "/BaseEncoding /WinAnsiEncoding /Differences [65 /adieresis /uni20AC /fi /germandbls.sc "
         "/zzzz] >> >>";
     write_pdf(file("d.pdf"), {{"BT /F1 10 Tf 72 700 Td (ABCDEF\\344) Tj ET", F1}}, {font});
     const auto p = read_pdf_content(file("d.pdf")).pages.at(0);

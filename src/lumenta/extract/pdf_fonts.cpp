@@ -276,6 +276,27 @@ void load_composite(PdfFont& font, QPDFObjectHandle dict) {
     read_extent(font, key(cidfont, "/FontDescriptor"), find_standard_font(font.name), 0.001);
 }
 
+// Latin ligature characters (U+FB00 to U+FB06) as their letters, so that a word set with a
+// ligature reads like the same word typed letter by letter.
+std::string expand_ligatures(std::string t) {
+    if (t.find("\xEF\xAC") == std::string::npos)
+        return t;
+    static constexpr const char* LETTERS[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (i + 2 < t.size() && t[i] == '\xEF' && t[i + 1] == '\xAC') {
+            const auto low = static_cast<unsigned char>(t[i + 2]);
+            if (low >= 0x80 && low <= 0x86) {
+                out += LETTERS[low - 0x80];
+                i += 2;
+                continue;
+            }
+        }
+        out += t[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 PdfFont load_font(QPDFObjectHandle dict, const std::string& resource_name) {
@@ -305,6 +326,8 @@ PdfFont load_font(QPDFObjectHandle dict, const std::string& resource_name) {
                     font.simple_text[c] = std::move(t);
             }
         }
+        for (auto& t : font.simple_text)
+            t = expand_ligatures(std::move(t));
     } catch (const std::exception&) {
         // A damaged font keeps what was read so far; the rest shows no text.
     }
@@ -315,7 +338,7 @@ std::string composite_text(const PdfFont& font, std::uint32_t code) {
     if (!font.to_unicode.empty()) {
         std::string t = cmap_unicode(font.to_unicode, code);
         if (!t.empty())
-            return t;
+            return expand_ligatures(std::move(t));
     }
     if (font.unicode_codes) {
         std::string out;
