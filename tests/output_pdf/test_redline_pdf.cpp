@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "lumenta/branding/branding.h"
 #include "lumenta/output_pdf/fonts.h"
@@ -378,6 +379,40 @@ TEST_F(RedlinePdf, HeadRowOnlyWithTheLogoFile) {
                       text.find("ParaLoom") < text.find(flat(tr("doc_appendix", "de"))),
                   with_logo)
             << text;
+    }
+}
+
+TEST_F(RedlinePdf, BuildsFromSeveralThreadsAtOnce) {
+    // Style and font caches are shared by the process; builds on other threads must not
+    // disturb each other.
+    const std::vector<std::string> families = {"Carlito", "Caladea", "Liberation Mono",
+                                               "DejaVu Serif"};
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(families.size());
+    for (std::size_t i = 0; i < families.size(); ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                CompareResult r = sample_result();
+                for (auto& p : r.paragraphs) {
+                    p.fmt = lumenta::formats::ParaFormat{};
+                    p.fmt->font = families[i];
+                    p.fmt->heading = static_cast<int>(i % 3);
+                }
+                build_redline_pdf(r, dir.path / ("thread" + std::to_string(i) + ".pdf"), "a", "b");
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (std::size_t i = 0; i < families.size(); ++i) {
+        EXPECT_EQ(failures[i], "") << families[i];
+        const auto pages = page_texts(dir.path / ("thread" + std::to_string(i) + ".pdf"));
+        ASSERT_GE(pages.size(), 2u);
+        EXPECT_NE(flat(pages[0]).find("Das Entgelt ist monatlich im Voraus zu leisten."),
+                  std::string::npos);
     }
 }
 
