@@ -41,7 +41,8 @@ void BM_ReplaceBlock1000x1000(benchmark::State& state) {
     bench::ContractGenerator gen(11);
     bench::DocumentPair pair;
     pair.old_paragraphs = gen.document(1000, 33);
-    for (const auto& p : pair.old_paragraphs) pair.new_paragraphs.push_back(gen.slight_edit(p));
+    for (const auto& p : pair.old_paragraphs)
+        pair.new_paragraphs.push_back(gen.slight_edit(p));
     lumenta::engine::CompareResult r;
     for (auto _ : state) {
         r = compare(pair.old_paragraphs, pair.new_paragraphs);
@@ -58,8 +59,10 @@ void BM_MoveHeavy500x500(benchmark::State& state) {
     bench::DocumentPair pair;
     const auto base = gen.document(1500, 33);
     pair.old_paragraphs = base;
-    for (std::size_t k = 500; k < base.size(); ++k) pair.new_paragraphs.push_back(base[k]);
-    for (std::size_t k = 0; k < 500; ++k) pair.new_paragraphs.push_back(gen.slight_edit(base[k]));
+    for (std::size_t k = 500; k < base.size(); ++k)
+        pair.new_paragraphs.push_back(base[k]);
+    for (std::size_t k = 0; k < 500; ++k)
+        pair.new_paragraphs.push_back(gen.slight_edit(base[k]));
     lumenta::engine::CompareResult r;
     for (auto _ : state) {
         r = compare(pair.old_paragraphs, pair.new_paragraphs);

@@ -15,21 +15,83 @@ struct DocumentPair {
 };
 
 class ContractGenerator {
-public:
+  public:
     explicit ContractGenerator(unsigned seed) : rng_(seed) {}
 
     std::string word() {
-        static const std::vector<std::string> words = {
-            "der", "die", "das", "und", "oder", "Vertrag", "Auftragnehmer", "Auftraggeber",
-            "Leistung", "Vergütung", "gemäß", "Absatz", "Frist", "Kündigung", "schriftlich",
-            "innerhalb", "von", "Tagen", "nach", "Zugang", "Rechnung", "zuzüglich",
-            "Umsatzsteuer", "Haftung", "für", "Schäden", "ausgeschlossen", "soweit", "nicht",
-            "vorsätzlich", "grob", "fahrlässig", "verursacht", "Gewährleistung", "beträgt",
-            "Monate", "ab", "Abnahme", "Parteien", "vereinbaren", "Gerichtsstand", "Wien",
-            "Vertraulichkeit", "Informationen", "Dritten", "weitergegeben", "werden", "ist",
-            "sind", "hat", "den", "dem", "zu", "im", "mit", "auf", "bei", "eine", "einer",
-            "Mieter", "Vermieter", "Miete", "monatlich", "Voraus", "Kaution", "Nebenkosten",
-            "Zahlung", "erfolgt", "Konto", "Verzug", "Zinsen", "Prozent", "jährlich"};
+        static const std::vector<std::string> words = {"der",
+                                                       "die",
+                                                       "das",
+                                                       "und",
+                                                       "oder",
+                                                       "Vertrag",
+                                                       "Auftragnehmer",
+                                                       "Auftraggeber",
+                                                       "Leistung",
+                                                       "Vergütung",
+                                                       "gemäß",
+                                                       "Absatz",
+                                                       "Frist",
+                                                       "Kündigung",
+                                                       "schriftlich",
+                                                       "innerhalb",
+                                                       "von",
+                                                       "Tagen",
+                                                       "nach",
+                                                       "Zugang",
+                                                       "Rechnung",
+                                                       "zuzüglich",
+                                                       "Umsatzsteuer",
+                                                       "Haftung",
+                                                       "für",
+                                                       "Schäden",
+                                                       "ausgeschlossen",
+                                                       "soweit",
+                                                       "nicht",
+                                                       "vorsätzlich",
+                                                       "grob",
+                                                       "fahrlässig",
+                                                       "verursacht",
+                                                       "Gewährleistung",
+                                                       "beträgt",
+                                                       "Monate",
+                                                       "ab",
+                                                       "Abnahme",
+                                                       "Parteien",
+                                                       "vereinbaren",
+                                                       "Gerichtsstand",
+                                                       "Wien",
+                                                       "Vertraulichkeit",
+                                                       "Informationen",
+                                                       "Dritten",
+                                                       "weitergegeben",
+                                                       "werden",
+                                                       "ist",
+                                                       "sind",
+                                                       "hat",
+                                                       "den",
+                                                       "dem",
+                                                       "zu",
+                                                       "im",
+                                                       "mit",
+                                                       "auf",
+                                                       "bei",
+                                                       "eine",
+                                                       "einer",
+                                                       "Mieter",
+                                                       "Vermieter",
+                                                       "Miete",
+                                                       "monatlich",
+                                                       "Voraus",
+                                                       "Kaution",
+                                                       "Nebenkosten",
+                                                       "Zahlung",
+                                                       "erfolgt",
+                                                       "Konto",
+                                                       "Verzug",
+                                                       "Zinsen",
+                                                       "Prozent",
+                                                       "jährlich"};
         return words[rng_() % words.size()];
     }
 
@@ -48,7 +110,8 @@ public:
     std::string paragraph(int words) {
         std::string p;
         for (int k = 0; k < words; ++k) {
-            if (k > 0) p += ' ';
+            if (k > 0)
+                p += ' ';
             p += (rng_() % 12 == 0) ? number() : word();
         }
         p += '.';
@@ -94,7 +157,8 @@ public:
             }
         }
         std::string out;
-        for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
+        for (const auto& w : words)
+            out += (out.empty() ? "" : " ") + w;
         return out;
     }
 
@@ -132,7 +196,7 @@ public:
         return pair;
     }
 
-private:
+  private:
     std::mt19937 rng_;
 };
 

@@ -33,10 +33,11 @@ Outcome run(const std::vector<std::string>& args) {
 }
 
 class Cli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("paraloom_cli_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("paraloom_cli_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -48,7 +49,8 @@ protected:
     }
     std::vector<std::string> files() const {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dir_))
+            out.push_back(e.path().filename());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -99,9 +101,9 @@ TEST_F(Cli, WordResultIsNumberedWhenTheNameIsTaken) {
     ASSERT_EQ(first.status, 0) << first.err;
     const auto second = run({a, b, "--lang", "xx", "--author", ""});
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(files(), (std::vector<std::string>{"alt.txt", "neu.txt",
-                                                 "orvel-Compare alt vs neu (2).docx",
-                                                 "orvel-Compare alt vs neu.docx"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"alt.txt", "neu.txt", "orvel-Compare alt vs neu (2).docx",
+                                        "orvel-Compare alt vs neu.docx"}));
     EXPECT_NE(second.out.find("orvel-Compare alt vs neu (2).docx"), std::string::npos);
     EXPECT_NE(second.out.find("Ergebnis: 1 Abweichungen (davon 0 Woerter lediglich verschoben), "
                               "Uebereinstimmung 80.0 Prozent."),
@@ -110,10 +112,12 @@ TEST_F(Cli, WordResultIsNumberedWhenTheNameIsTaken) {
 }
 
 TEST_F(Cli, JsonResultComesAfterTheDocumentsAndBeforeTheSummary) {
-    const auto a = write("alt.txt", "Erster Absatz mit dem Satz: Die Kosten traegt der Kaeufer "
-                                    "allein.\nZweiter Absatz.\n");
-    const auto b = write("neu.txt", "Erster Absatz mit dem Satz:\nZweiter Absatz. Die Kosten "
-                                    "traegt der Kaeufer allein.\n");
+    const auto a = write("alt.txt",
+                         "Erster Absatz mit dem Satz: Die Kosten traegt der Kaeufer "
+                         "allein.\nZweiter Absatz.\n");
+    const auto b = write("neu.txt",
+                         "Erster Absatz mit dem Satz:\nZweiter Absatz. Die Kosten "
+                         "traegt der Kaeufer allein.\n");
     const std::string json = (dir_ / "result.json").string();
     const auto r = run({a, b, "--json", json, "-o", (dir_ / "out").string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -124,8 +128,9 @@ TEST_F(Cli, JsonResultComesAfterTheDocumentsAndBeforeTheSummary) {
     std::getline(lines, l3);
     EXPECT_EQ(l1, "Erstellt: " + (dir_ / "out" / "orvel-Compare alt vs neu.docx").string());
     EXPECT_EQ(l2, "Erstellt: " + json);
-    EXPECT_EQ(l3, "Ergebnis: 1 Abweichungen (davon 6 Woerter lediglich verschoben), "
-                  "Uebereinstimmung 100.0 Prozent.");
+    EXPECT_EQ(l3,
+              "Ergebnis: 1 Abweichungen (davon 6 Woerter lediglich verschoben), "
+              "Uebereinstimmung 100.0 Prozent.");
     std::ifstream in(json);
     const auto doc = nlohmann::json::parse(in);
     EXPECT_EQ(doc["words_moved"], 6);
@@ -151,7 +156,9 @@ TEST_F(Cli, UnwritableOutputFolderFallsBackWithANote) {
     ASSERT_EQ(r.status, 0) << r.err;
     const fs::path fallback = home / "Documents" / "ParaLoom";
     EXPECT_EQ(r.out.rfind("Hinweis: Zielordner nicht beschreibbar, Ergebnis wird gespeichert "
-                          "unter: " + fallback.string() + "\n", 0),
+                          "unter: " +
+                              fallback.string() + "\n",
+                          0),
               0u)
         << r.out;
     EXPECT_TRUE(fs::exists(fallback / "orvel-Compare alt vs neu.docx"));

@@ -35,9 +35,9 @@ std::vector<std::string> show(const CompareResult& r) {
 }
 
 std::string show(const ChangeRecord& c) {
-    return std::to_string(c.number) + " " + c.kind + " old'" + c.old_text + "' new'" +
-           c.new_text + "' par" + std::to_string(c.paragraph_index) + " ctx'" + c.context +
-           "' from" + std::to_string(c.move_from_par);
+    return std::to_string(c.number) + " " + c.kind + " old'" + c.old_text + "' new'" + c.new_text +
+           "' par" + std::to_string(c.paragraph_index) + " ctx'" + c.context + "' from" +
+           std::to_string(c.move_from_par);
 }
 
 std::vector<std::string> rows(const CompareResult& r) {
@@ -82,9 +82,15 @@ TEST_P(Pipeline, ResultParagraphs) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, Pipeline,
     ::testing::Values(
-        PipelineCase{"identical", {"Eins.", "Zwei."}, {"Eins.", "Zwei."}, {},
+        PipelineCase{"identical",
+                     {"Eins.", "Zwei."},
+                     {"Eins.", "Zwei."},
+                     {},
                      {"equal: equal'Eins.'", "equal: equal'Zwei.'"}},
-        PipelineCase{"empty_old", {}, {"A b.", "C d."}, {},
+        PipelineCase{"empty_old",
+                     {},
+                     {"A b.", "C d."},
+                     {},
                      {"insert: insert'A b.'", "insert: insert'C d.'"}},
         PipelineCase{"both_empty", {}, {}, {}, {}},
         PipelineCase{"empty_paragraph", {""}, {""}, {}, {"equal:"}},
@@ -110,20 +116,28 @@ INSTANTIATE_TEST_SUITE_P(
                       "equal'Zinsen.'",
                       "equal: equal'Absatz eins ueber die Miete und ' delete'die ' "
                       "equal'Nebenkosten.'"}},
-        PipelineCase{"ignore_case_equal", {"Der Vertrag gilt."}, {"der vertrag gilt."},
-                     with_case(), {"equal: equal'der vertrag gilt.'"}},
-        PipelineCase{"ignore_punctuation_paragraph", {"Die Frist, die gilt - heute."},
-                     {"Die Frist die gilt heute."}, with_punct(),
+        PipelineCase{"ignore_case_equal",
+                     {"Der Vertrag gilt."},
+                     {"der vertrag gilt."},
+                     with_case(),
+                     {"equal: equal'der vertrag gilt.'"}},
+        PipelineCase{"ignore_punctuation_paragraph",
+                     {"Die Frist, die gilt - heute."},
+                     {"Die Frist die gilt heute."},
+                     with_punct(),
                      {"equal: equal'Die Frist die gilt heute.'"}},
-        PipelineCase{"double_space_equal", {"Die  Frist"}, {"Die Frist"}, {},
-                     {"equal: equal'Die Frist'"}},
+        PipelineCase{
+            "double_space_equal", {"Die  Frist"}, {"Die Frist"}, {}, {"equal: equal'Die Frist'"}},
         PipelineCase{"hyphen_compound",
                      {"Gemaess Absatz-3-Regelung gilt."},
                      {"Gemaess Absatz-4-Regelung gilt."},
                      {},
                      {"equal: equal'Gemaess Absatz-' delete'3' insert'4' equal'-Regelung gilt.'"}},
-        PipelineCase{"paragraph_separator_in_text", {"Eins\u2029zwei drei."},
-                     {"Eins zwei drei."}, {}, {"equal: equal'Eins zwei drei.'"}},
+        PipelineCase{"paragraph_separator_in_text",
+                     {"Eins\u2029zwei drei."},
+                     {"Eins zwei drei."},
+                     {},
+                     {"equal: equal'Eins zwei drei.'"}},
         // A split paragraph: the first new part pairs (tie to the first), the rest becomes
         // a move from the old paragraph.
         PipelineCase{"split_paragraph",
@@ -143,38 +157,39 @@ INSTANTIATE_TEST_SUITE_P(
                       "traegt der Kaeufer allein.'",
                       "equal: equal'Zweiter Absatz.' move_to#1' Die Kosten traegt der Kaeufer "
                       "allein.'"}},
-        PipelineCase{"moved_paragraph",
-                     {"Erster Absatz bleibt.", "Die Kosten traegt der Kaeufer allein.",
-                      "Dritter Absatz bleibt.", "Vierter Absatz bleibt."},
-                     {"Erster Absatz bleibt.", "Dritter Absatz bleibt.", "Vierter Absatz bleibt.",
-                      "Die Kosten traegt der Kaeufer allein."},
-                     {},
-                     {"equal: equal'Erster Absatz bleibt.'",
-                      "delete: move_from#1'Die Kosten traegt der Kaeufer allein.'",
-                      "equal: equal'Dritter Absatz bleibt.'",
-                      "equal: equal'Vierter Absatz bleibt.'",
-                      "insert: move_to#1'Die Kosten traegt der Kaeufer allein.'"}},
-        PipelineCase{"first_verbatim_insertion_wins",
-                     {"Eins zwei drei. Die Kosten traegt der Kaeufer allein.",
-                      "Zweiter Absatz hier.", "Dritter Absatz dort."},
-                     {"Eins zwei drei.", "Zweiter Absatz hier. Die Kosten traegt der Kaeufer allein.",
-                      "Dritter Absatz dort. Die Kosten traegt der Kaeufer allein."},
-                     {},
-                     {"equal: equal'Eins zwei drei.' move_from#1' Die Kosten traegt der "
-                      "Kaeufer allein.'",
-                      "equal: equal'Zweiter Absatz hier.' move_to#1' Die Kosten traegt der "
-                      "Kaeufer allein.'",
-                      "equal: equal'Dritter Absatz dort.' insert' Die Kosten traegt der "
-                      "Kaeufer allein.'"}},
-        PipelineCase{"case_differs_no_move",
-                     {"Eins zwei drei. Die Kosten traegt der Kaeufer allein.",
-                      "Zweiter Absatz hier."},
-                     {"Eins zwei drei.", "Zweiter Absatz hier. die kosten traegt der kaeufer allein."},
-                     with_case(),
-                     {"equal: equal'Eins zwei drei.' delete' Die Kosten traegt der Kaeufer "
-                      "allein.'",
-                      "equal: equal'Zweiter Absatz hier.' insert' die kosten traegt der "
-                      "kaeufer allein.'"}},
+        PipelineCase{
+            "moved_paragraph",
+            {"Erster Absatz bleibt.", "Die Kosten traegt der Kaeufer allein.",
+             "Dritter Absatz bleibt.", "Vierter Absatz bleibt."},
+            {"Erster Absatz bleibt.", "Dritter Absatz bleibt.", "Vierter Absatz bleibt.",
+             "Die Kosten traegt der Kaeufer allein."},
+            {},
+            {"equal: equal'Erster Absatz bleibt.'",
+             "delete: move_from#1'Die Kosten traegt der Kaeufer allein.'",
+             "equal: equal'Dritter Absatz bleibt.'", "equal: equal'Vierter Absatz bleibt.'",
+             "insert: move_to#1'Die Kosten traegt der Kaeufer allein.'"}},
+        PipelineCase{
+            "first_verbatim_insertion_wins",
+            {"Eins zwei drei. Die Kosten traegt der Kaeufer allein.", "Zweiter Absatz hier.",
+             "Dritter Absatz dort."},
+            {"Eins zwei drei.", "Zweiter Absatz hier. Die Kosten traegt der Kaeufer allein.",
+             "Dritter Absatz dort. Die Kosten traegt der Kaeufer allein."},
+            {},
+            {"equal: equal'Eins zwei drei.' move_from#1' Die Kosten traegt der "
+             "Kaeufer allein.'",
+             "equal: equal'Zweiter Absatz hier.' move_to#1' Die Kosten traegt der "
+             "Kaeufer allein.'",
+             "equal: equal'Dritter Absatz dort.' insert' Die Kosten traegt der "
+             "Kaeufer allein.'"}},
+        PipelineCase{
+            "case_differs_no_move",
+            {"Eins zwei drei. Die Kosten traegt der Kaeufer allein.", "Zweiter Absatz hier."},
+            {"Eins zwei drei.", "Zweiter Absatz hier. die kosten traegt der kaeufer allein."},
+            with_case(),
+            {"equal: equal'Eins zwei drei.' delete' Die Kosten traegt der Kaeufer "
+             "allein.'",
+             "equal: equal'Zweiter Absatz hier.' insert' die kosten traegt der "
+             "kaeufer allein.'"}},
         PipelineCase{"similar_move_split",
                      {"Erster Absatz. Die Kosten des Verfahrens traegt der Kaeufer allein.",
                       "Zweiter Absatz."},
@@ -195,8 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "der Kaeufer ganz allein.'",
                       "equal: equal'Zweiter Absatz.' insert' Die Kosten des Gerichts traegt "
                       "die Kaeuferin ganz allein.'"}},
-        PipelineCase{"short_run_never_moves", {"Anfang bleibt. Schluss.", "Mitte bleibt."},
-                     {"Anfang bleibt.", "Mitte bleibt. Schluss."}, {},
+        PipelineCase{"short_run_never_moves",
+                     {"Anfang bleibt. Schluss.", "Mitte bleibt."},
+                     {"Anfang bleibt.", "Mitte bleibt. Schluss."},
+                     {},
                      {"equal: equal'Anfang bleibt.' delete' Schluss.'",
                       "equal: equal'Mitte bleibt.' insert' Schluss.'"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -220,10 +237,9 @@ TEST(Schedule, RowsOfTheWorkedExamples) {
     EXPECT_EQ(date.words_total_old, 9);
     EXPECT_NEAR(date.similarity(), 88.888888, 1e-4);
 
-    const auto moved = compare({"Erster Absatz mit dem Satz: Die Kosten traegt der Kaeufer allein.",
-                                "Zweiter Absatz."},
-                               {"Erster Absatz mit dem Satz:",
-                                "Zweiter Absatz. Die Kosten traegt der Kaeufer allein."});
+    const auto moved = compare(
+        {"Erster Absatz mit dem Satz: Die Kosten traegt der Kaeufer allein.", "Zweiter Absatz."},
+        {"Erster Absatz mit dem Satz:", "Zweiter Absatz. Die Kosten traegt der Kaeufer allein."});
     EXPECT_EQ(rows(moved), (Lines{"1 move old'Die Kosten traegt der Kaeufer allein.' new'Die "
                                   "Kosten traegt der Kaeufer allein.' par2 ctx'Zweiter Absatz.' "
                                   "from1"}));
@@ -248,13 +264,13 @@ TEST(Schedule, RowsOfTheWorkedExamples) {
 TEST(Schedule, SegmentPatternsAndContext) {
     using detail::build_change_list;
     DiffParagraph p;
-    p.segments = {{"equal", "a b c ", 0}, {"insert", "neu ", 0}, {"equal", "d e ", 0},
-                  {"delete", "f", 0}};
+    p.segments = {
+        {"equal", "a b c ", 0}, {"insert", "neu ", 0}, {"equal", "d e ", 0}, {"delete", "f", 0}};
     EXPECT_EQ(show(build_change_list({p}).at(1)), "2 del old'f' new'' par1 ctx'a b c d e' from0");
 
     DiffParagraph q;
-    q.segments = {{"equal", "x ", 0}, {"insert", "neu", 0}, {"delete", "alt", 0},
-                  {"equal", " y ", 0}, {"delete", "a", 0}, {"insert", "b", 0},
+    q.segments = {{"equal", "x ", 0},  {"insert", "neu", 0}, {"delete", "alt", 0},
+                  {"equal", " y ", 0}, {"delete", "a", 0},   {"insert", "b", 0},
                   {"delete", "c", 0}};
     EXPECT_EQ(rows(CompareResult{{q}, build_change_list({q})}),
               (Lines{"1 repl old'alt' new'neu' par1 ctx'x' from0",
@@ -269,7 +285,8 @@ TEST(Schedule, SegmentPatternsAndContext) {
     DiffParagraph source, dest;
     source.segments = {{"move_from", "weg hier drei", 7}};
     dest.segments = {{"move_to", "weg hier drei", 7}};
-    const auto moves = build_change_list({DiffParagraph{}, source, DiffParagraph{}, DiffParagraph{}, dest});
+    const auto moves =
+        build_change_list({DiffParagraph{}, source, DiffParagraph{}, DiffParagraph{}, dest});
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].paragraph_index, 5);
     EXPECT_EQ(moves[0].move_from_par, 2);
@@ -279,7 +296,8 @@ TEST(Refinement, SplitCommonAtWordBoundaries) {
     using detail::split_common;
     auto render = [](const std::vector<Segment>& segs) {
         std::string out;
-        for (const auto& s : segs) out += s.op + "'" + s.text + "' ";
+        for (const auto& s : segs)
+            out += s.op + "'" + s.text + "' ";
         return out;
     };
     const std::vector<std::pair<std::pair<const char*, const char*>, const char*>> cases = {
@@ -308,8 +326,11 @@ TEST(Refinement, InsertionBeforeDeletionStaysUnrefined) {
 
 TEST(Coalesce, BlankBetweenLikeChangesJoinsThem) {
     std::vector<DiffParagraph> ps(1);
-    ps[0].segments = {{"equal", "A ", 0}, {"delete", "Haftung", 0}, {"equal", " ", 0},
-                      {"delete", "gilt", 0}, {"equal", ".", 0}};
+    ps[0].segments = {{"equal", "A ", 0},
+                      {"delete", "Haftung", 0},
+                      {"equal", " ", 0},
+                      {"delete", "gilt", 0},
+                      {"equal", ".", 0}};
     detail::coalesce(ps);
     EXPECT_EQ(show(ps[0]), "equal: equal'A ' delete'Haftung gilt' equal'.'");
 }
@@ -328,8 +349,8 @@ TEST(Similarity, ContainmentAndTokens) {
     EXPECT_EQ(detail::norm_token("\u00A7", punct), "\u00A7");
     EXPECT_EQ(detail::norm_token("  \t", CompareOptions{}), " ");
     EXPECT_EQ(detail::norm_token("\u0130STANBUL", with_case()), "i\u0307stanbul");
-    EXPECT_EQ(detail::tokenize("a  b\u00A0c"), (std::vector<std::string_view>{"a", "  ", "b",
-                                                                             "\u00A0", "c"}));
+    EXPECT_EQ(detail::tokenize("a  b\u00A0c"),
+              (std::vector<std::string_view>{"a", "  ", "b", "\u00A0", "c"}));
 }
 
 TEST(Statistics, SimilarityAndIdentity) {

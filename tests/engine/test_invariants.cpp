@@ -12,15 +12,17 @@ using namespace lumenta::engine;
 
 namespace {
 
-const std::vector<std::string> WORDS = {
-    "der", "Vertrag", "gilt", "ab", "1.1.2025", "EUR", "2.500,00", "Mieter", "zahlt", "die",
-    "Miete", "monatlich.", "§", "3", "(a)", "und", "Kündigung", "–", "Frist,", "Straße"};
+const std::vector<std::string> WORDS = {"der",   "Vertrag",    "gilt",   "ab",     "1.1.2025",
+                                        "EUR",   "2.500,00",   "Mieter", "zahlt",  "die",
+                                        "Miete", "monatlich.", "§",      "3",      "(a)",
+                                        "und",   "Kündigung",  "–",      "Frist,", "Straße"};
 
 std::string random_paragraph(std::mt19937& rng, int max_words) {
     const int n = static_cast<int>(rng() % (max_words + 1));
     std::string p;
     for (int k = 0; k < n; ++k) {
-        if (k > 0) p += (rng() % 10 == 0) ? "  " : " ";
+        if (k > 0)
+            p += (rng() % 10 == 0) ? "  " : " ";
         p += WORDS[rng() % WORDS.size()];
     }
     return p;
@@ -30,13 +32,17 @@ std::vector<std::string> edit(const std::vector<std::string>& doc, std::mt19937&
     std::vector<std::string> out;
     for (const auto& p : doc) {
         const auto r = rng() % 10;
-        if (r == 0) continue;                              // deleted paragraph
-        if (r == 1) out.push_back(random_paragraph(rng, 8));  // inserted paragraph
-        if (r == 2) {                                        // edited words
+        if (r == 0)
+            continue;  // deleted paragraph
+        if (r == 1)
+            out.push_back(random_paragraph(rng, 8));  // inserted paragraph
+        if (r == 2) {                                 // edited words
             auto words = lumenta::text::split_words(p);
-            if (!words.empty()) words[rng() % words.size()] = WORDS[rng() % WORDS.size()];
+            if (!words.empty())
+                words[rng() % words.size()] = WORDS[rng() % WORDS.size()];
             std::string q;
-            for (const auto& w : words) q += (q.empty() ? "" : " ") + w;
+            for (const auto& w : words)
+                q += (q.empty() ? "" : " ") + w;
             out.push_back(q);
             continue;
         }
@@ -60,7 +66,8 @@ TEST(Invariants, HoldOnRandomPairs) {
     for (int run = 0; run < 1500; ++run) {
         std::vector<std::string> old_doc;
         const int n = static_cast<int>(rng() % 12);
-        for (int k = 0; k < n; ++k) old_doc.push_back(random_paragraph(rng, 10));
+        for (int k = 0; k < n; ++k)
+            old_doc.push_back(random_paragraph(rng, 10));
         const auto new_doc = edit(old_doc, rng);
         CompareOptions options;
         options.ignore_case = run % 5 == 1;
@@ -93,8 +100,10 @@ TEST(Invariants, HoldOnRandomPairs) {
                 if (p.break_op == "delete") {
                     ASSERT_TRUE(s.op == "delete" || s.op == "move_from");
                 }
-                if (s.op == "move_from") ++move_ends[s.move_id].first;
-                if (s.op == "move_to") ++move_ends[s.move_id].second;
+                if (s.op == "move_from")
+                    ++move_ends[s.move_id].first;
+                if (s.op == "move_to")
+                    ++move_ends[s.move_id].second;
                 ASSERT_EQ(s.move_id != 0, s.op == "move_from" || s.op == "move_to");
             }
         }
@@ -111,10 +120,12 @@ TEST(Invariants, HoldOnRandomPairs) {
             // Old paragraphs may follow their new partners' order inside a block; compare as sets.
             std::multiset<std::string> got(old_side.begin(), old_side.end());
             std::multiset<std::string> want;
-            for (const auto& p : old_doc) want.insert(lumenta::text::collapse_spaces(p));
+            for (const auto& p : old_doc)
+                want.insert(lumenta::text::collapse_spaces(p));
             ASSERT_EQ(got, want);
         }
         int numbered = 0;
-        for (const auto& c : r.changes) ASSERT_EQ(c.number, ++numbered);
+        for (const auto& c : r.changes)
+            ASSERT_EQ(c.number, ++numbered);
     }
 }

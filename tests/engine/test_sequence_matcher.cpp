@@ -41,15 +41,19 @@ std::vector<Case> random_cases() {
         Case c;
         const int la = static_cast<int>(rng() % (max_len + 1));
         const int lb = static_cast<int>(rng() % (max_len + 1));
-        for (int k = 0; k < la; ++k) c.a.push_back(static_cast<int>(rng() % alphabet));
+        for (int k = 0; k < la; ++k)
+            c.a.push_back(static_cast<int>(rng() % alphabet));
         if (n % 4 == 0) {
             // b as an edited copy of a
             for (int k = 0; k < la; ++k) {
-                if (rng() % 8 != 0) c.b.push_back(c.a[k]);
-                if (rng() % 10 == 0) c.b.push_back(static_cast<int>(rng() % alphabet));
+                if (rng() % 8 != 0)
+                    c.b.push_back(c.a[k]);
+                if (rng() % 10 == 0)
+                    c.b.push_back(static_cast<int>(rng() % alphabet));
             }
         } else {
-            for (int k = 0; k < lb; ++k) c.b.push_back(static_cast<int>(rng() % alphabet));
+            for (int k = 0; k < lb; ++k)
+                c.b.push_back(static_cast<int>(rng() % alphabet));
         }
         cases.push_back(std::move(c));
     }
@@ -74,7 +78,8 @@ TEST(SequenceMatcher, AgreesWithReferenceOnRandomSequences) {
             out << nlohmann::json{{"a", c.a}, {"b", c.b}}.dump() << '\n';
         }
     }
-    const std::string script = std::string(PARALOOM_SOURCE_DIR) + "/tests/engine/difflib_reference.py";
+    const std::string script =
+        std::string(PARALOOM_SOURCE_DIR) + "/tests/engine/difflib_reference.py";
     const std::string cmd =
         py + " '" + script + "' < '" + input.string() + "' > '" + output.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;

@@ -13,9 +13,11 @@ TEST(ResultName, StemsCutAndForbiddenCharactersRemoved) {
               "orvel-Compare " + std::string(60, 'x') + " vs b");
     // 60 characters, not bytes.
     std::string umlauts;
-    for (int k = 0; k < 70; ++k) umlauts += "\u00E4";
+    for (int k = 0; k < 70; ++k)
+        umlauts += "\u00E4";
     std::string sixty;
-    for (int k = 0; k < 60; ++k) sixty += "\u00E4";
+    for (int k = 0; k < 60; ++k)
+        sixty += "\u00E4";
     EXPECT_EQ(result_base_name(umlauts + ".txt", "b.txt"), "orvel-Compare " + sixty + " vs b");
     EXPECT_EQ(result_base_name("Vertrag \"final\": v2?.docx", "a<b>|c*.txt"),
               "orvel-Compare Vertrag final v2 vs abc");

@@ -80,8 +80,8 @@ engine::CompareResult read_and_compare(const Run& run) {
             say("Hinweis: " + w);
         }
     }
-    return engine::compare(old_doc.paragraphs, new_doc.paragraphs, run.options,
-                           &old_doc.formats, &new_doc.formats);
+    return engine::compare(old_doc.paragraphs, new_doc.paragraphs, run.options, &old_doc.formats,
+                           &new_doc.formats);
 }
 
 int execute(Run run) {

@@ -16,10 +16,14 @@ Json format_json(const std::optional<formats::ParaFormat>& fmt) {
     if (!fmt) {
         return nullptr;
     }
-    return Json{{"heading", fmt->heading},         {"bold", fmt->bold},
-                {"italic", fmt->italic},           {"underline", fmt->underline},
-                {"size_halfpt", fmt->size_halfpt}, {"font", fmt->font},
-                {"align", fmt->align},             {"indent_twips", fmt->indent_twips},
+    return Json{{"heading", fmt->heading},
+                {"bold", fmt->bold},
+                {"italic", fmt->italic},
+                {"underline", fmt->underline},
+                {"size_halfpt", fmt->size_halfpt},
+                {"font", fmt->font},
+                {"align", fmt->align},
+                {"indent_twips", fmt->indent_twips},
                 {"hanging_twips", fmt->hanging_twips},
                 {"first_line_twips", fmt->first_line_twips}};
 }
@@ -62,8 +66,8 @@ std::string result_json(const engine::CompareResult& result) {
 void write_result_json(const engine::CompareResult& result, const std::filesystem::path& path) {
     const std::string data = result_json(result);
     std::random_device rd;
-    const auto temp =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(rd()) + ".part");
+    const auto temp = path.parent_path() /
+                      ("." + path.filename().string() + "." + std::to_string(rd()) + ".part");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(data.data(), static_cast<std::streamsize>(data.size()));

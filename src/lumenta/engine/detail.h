@@ -29,20 +29,23 @@ std::string norm_para(std::string_view text, const CompareOptions& options);
 // max(ratio, containment) of the word sequences of two normalised texts.
 double para_similarity(std::string_view a, std::string_view b);
 
+// Number of elements two sorted id sequences have in common, counted with multiplicity.
+int multiset_intersection(const std::vector<int>& x, const std::vector<int>& y);
+
 // Maps texts to dense ids for the sequence matcher.
 class Interner {
-public:
+  public:
     int id(std::string_view text);
     std::vector<int> ids(const std::vector<std::string>& texts);
 
-private:
+  private:
     std::unordered_map<std::string, int> ids_;
 };
 
 // ---- token stream ----
 
 struct StreamItem {
-    std::string op;  // "equal", "insert" or "delete"
+    std::string op;     // "equal", "insert" or "delete"
     std::string token;  // a token, or PARA_BREAK closing a paragraph
 };
 using TokenStream = std::vector<StreamItem>;

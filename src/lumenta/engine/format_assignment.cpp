@@ -13,7 +13,7 @@ namespace {
 
 // Finds, from a cursor onwards, the first paragraph whose normalised text equals a given one.
 class ForwardFinder {
-public:
+  public:
     explicit ForwardFinder(const std::vector<std::string>& paragraphs) {
         for (std::size_t k = 0; k < paragraphs.size(); ++k) {
             positions_[text::collapse_spaces(paragraphs[k])].push_back(k);
@@ -35,7 +35,7 @@ public:
         return *at;
     }
 
-private:
+  private:
     std::unordered_map<std::string, std::vector<std::size_t>> positions_;
     std::size_t cursor_ = 0;
 };

@@ -57,7 +57,7 @@ struct DiffParagraph {
 };
 
 struct ChangeRecord {
-    int number = 0;  // from 1, in document order
+    int number = 0;    // from 1, in document order
     std::string kind;  // "ins", "del", "repl", "move", "pbreak_ins", "pbreak_del"
     std::string old_text;
     std::string new_text;

@@ -8,7 +8,9 @@
 
 namespace lumenta::engine::detail {
 
-std::string move_key(std::string_view text) { return text::collapse_spaces(text); }
+std::string move_key(std::string_view text) {
+    return text::collapse_spaces(text);
+}
 
 namespace {
 
@@ -24,7 +26,7 @@ struct MoveCandidate {
 };
 
 class MoveDetector {
-public:
+  public:
     explicit MoveDetector(std::vector<DiffParagraph>& paragraphs) : paragraphs_(paragraphs) {}
 
     void run() {
@@ -33,7 +35,7 @@ public:
         similar_moves();
     }
 
-private:
+  private:
     void collect_candidates() {
         for (std::size_t p = 0; p < paragraphs_.size(); ++p) {
             const auto& segs = paragraphs_[p].segments;
@@ -80,24 +82,6 @@ private:
         }
     }
 
-    static int common_words(const MoveCandidate& a, const MoveCandidate& b) {
-        int n = 0;
-        std::size_t i = 0;
-        std::size_t j = 0;
-        while (i < a.sorted.size() && j < b.sorted.size()) {
-            if (a.sorted[i] < b.sorted[j]) {
-                ++i;
-            } else if (b.sorted[j] < a.sorted[i]) {
-                ++j;
-            } else {
-                ++n;
-                ++i;
-                ++j;
-            }
-        }
-        return n;
-    }
-
     void similar_moves() {
         for (MoveCandidate& del : deletions_) {
             if (del.done) {
@@ -113,7 +97,7 @@ private:
                 // Speedup: the ratio cannot exceed 2 * common words / total, so a candidate
                 // whose bound is below the threshold, or cannot beat the best so far, can
                 // never become the chosen partner.
-                const double bound = 2.0 * common_words(del, ins) / total;
+                const double bound = 2.0 * multiset_intersection(del.sorted, ins.sorted) / total;
                 if (bound < MOVE_SIMILARITY || bound <= best_ratio) {
                     continue;
                 }
@@ -217,6 +201,8 @@ private:
 
 }  // namespace
 
-void detect_moves(std::vector<DiffParagraph>& paragraphs) { MoveDetector(paragraphs).run(); }
+void detect_moves(std::vector<DiffParagraph>& paragraphs) {
+    MoveDetector(paragraphs).run();
+}
 
 }  // namespace lumenta::engine::detail

@@ -30,24 +30,6 @@ std::vector<BlockParagraph> prepare(const std::vector<std::string>& texts, Inter
     return out;
 }
 
-int multiset_intersection(const std::vector<int>& x, const std::vector<int>& y) {
-    int n = 0;
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < x.size() && j < y.size()) {
-        if (x[i] < y[j]) {
-            ++i;
-        } else if (y[j] < x[i]) {
-            ++j;
-        } else {
-            ++n;
-            ++i;
-            ++j;
-        }
-    }
-    return n;
-}
-
 // para_similarity on prepared word ids.
 double similarity(const BlockParagraph& a, const BlockParagraph& b) {
     if (a.words.empty() && b.words.empty()) {
@@ -149,8 +131,8 @@ std::vector<std::pair<int, int>> pair_replace_block(const std::vector<std::strin
 
     std::vector<int> best_new(olds.size(), -1);
     for (int o = 0; o < n_old; ++o) {
-        best_new[static_cast<std::size_t>(o)] = best_partner(
-            by_old[static_cast<std::size_t>(o)], [&](int n) { return exact(o, n); });
+        best_new[static_cast<std::size_t>(o)] =
+            best_partner(by_old[static_cast<std::size_t>(o)], [&](int n) { return exact(o, n); });
     }
     std::vector<std::optional<int>> best_old(news.size());
     auto best_old_of = [&](int n) {

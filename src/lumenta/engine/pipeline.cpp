@@ -46,8 +46,7 @@ void emit_word_diff(TokenStream& stream, std::string_view old_text, std::string_
     for (const auto t : new_tokens) {
         b.push_back(interner.id(norm_token(t, options)));
     }
-    auto put = [&](const std::vector<std::string_view>& tokens, int from, int to,
-                   const char* op) {
+    auto put = [&](const std::vector<std::string_view>& tokens, int from, int to, const char* op) {
         for (int k = from; k < to; ++k) {
             stream.push_back({op, std::string(tokens[static_cast<std::size_t>(k)])});
         }

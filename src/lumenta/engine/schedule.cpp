@@ -85,8 +85,8 @@ std::vector<ChangeRecord> build_change_list(const std::vector<DiffParagraph>& pa
                 plain = para.plain_old();
             }
             const std::string ctx = text::trim(text::tail(plain, 60));
-            rows.push_back({++number, para.break_op == OP_INSERT ? "pbreak_ins" : "pbreak_del",
-                            "", "", position, ctx, 0});
+            rows.push_back({++number, para.break_op == OP_INSERT ? "pbreak_ins" : "pbreak_del", "",
+                            "", position, ctx, 0});
         }
     }
     return rows;

@@ -32,7 +32,7 @@ struct Opcode {
 std::string_view tag_name(OpTag tag);
 
 class SequenceMatcher {
-public:
+  public:
     // The matcher keeps views of both sequences; they must outlive it.
     SequenceMatcher(std::span<const int> a, std::span<const int> b);
 
@@ -46,7 +46,7 @@ public:
 
     MatchBlock find_longest_match(int alo, int ahi, int blo, int bhi);
 
-private:
+  private:
     std::span<const int> a_;
     std::span<const int> b_;
     // Positions of b sorted by (id, position): the positions of one id form a run.

@@ -15,7 +15,10 @@ char32_t next_char(std::string_view s, std::size_t& i) {
         ++i;
         return b0;
     }
-    std::size_t len = (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 1;
+    std::size_t len = (b0 & 0xE0) == 0xC0   ? 2
+                      : (b0 & 0xF0) == 0xE0 ? 3
+                      : (b0 & 0xF8) == 0xF0 ? 4
+                                            : 1;
     if (len == 1 || i + len > s.size()) {
         ++i;
         return 0xFFFD;
@@ -117,6 +120,24 @@ std::vector<int> Interner::ids(const std::vector<std::string>& texts) {
         out.push_back(id(t));
     }
     return out;
+}
+
+int multiset_intersection(const std::vector<int>& x, const std::vector<int>& y) {
+    int n = 0;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < x.size() && j < y.size()) {
+        if (x[i] < y[j]) {
+            ++i;
+        } else if (y[j] < x[i]) {
+            ++j;
+        } else {
+            ++n;
+            ++i;
+            ++j;
+        }
+    }
+    return n;
 }
 
 double para_similarity(std::string_view a, std::string_view b) {

@@ -11,11 +11,11 @@ struct ParaFormat {
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    int size_halfpt = 0;  // 0: not given
-    std::string font;     // empty: not given
-    std::string align;    // "", "center", "right" or "both"
-    int indent_twips = 0;  // left indent, never negative
-    int hanging_twips = 0;  // hanging first line, as a positive number
+    int size_halfpt = 0;       // 0: not given
+    std::string font;          // empty: not given
+    std::string align;         // "", "center", "right" or "both"
+    int indent_twips = 0;      // left indent, never negative
+    int hanging_twips = 0;     // hanging first line, as a positive number
     int first_line_twips = 0;  // extra first-line indent
 
     // size_halfpt when given, else 32/28/24 for headings 1/2/3, else default_halfpt.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
 
 namespace lumenta::text {
 
@@ -168,7 +168,9 @@ bool is_alnum(char32_t c) {
     return u_getIntPropertyValue(cp, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-bool is_word_char(char32_t c) { return c == '_' || is_alnum(c); }
+bool is_word_char(char32_t c) {
+    return c == '_' || is_alnum(c);
+}
 
 std::u32string to_lower(std::u32string_view text) {
     bool ascii = true;
@@ -196,7 +198,9 @@ std::u32string to_lower(std::u32string_view text) {
     return out;
 }
 
-std::string to_lower(std::string_view utf8) { return to_utf8(to_lower(to_u32(utf8))); }
+std::string to_lower(std::string_view utf8) {
+    return to_utf8(to_lower(to_u32(utf8)));
+}
 
 std::vector<std::string> split_words(std::string_view utf8) {
     std::vector<std::string> words;

@@ -38,7 +38,9 @@ inline bool is_space(char32_t c) {
 bool is_alnum(char32_t c);
 bool is_word_char(char32_t c);
 // True when the character is neither white space nor a word character.
-inline bool is_punct(char32_t c) { return !is_space(c) && !is_word_char(c); }
+inline bool is_punct(char32_t c) {
+    return !is_space(c) && !is_word_char(c);
+}
 
 // Full Unicode lower-casing (special casings included, language-neutral).
 std::u32string to_lower(std::u32string_view text);
