@@ -104,7 +104,7 @@ TEST_F(PdfChars, StandardFontWithoutWidthsUsesMetricsAndAscent) {
     EXPECT_NEAR(p.chars[0].top, 92 - 718 * 0.012, 1e-9);
     EXPECT_NEAR(p.chars[0].bottom, 92 + 207 * 0.012, 1e-9);
     EXPECT_DOUBLE_EQ(p.chars[0].size, 12);
-    EXPECT_EQ(p.chars[0].fontname, "Helvetica");
+    EXPECT_EQ(p.chars[0].fontname(), "Helvetica");
 }
 
 TEST_F(PdfChars, TextStateOperatorsMoveTheGlyphs) {

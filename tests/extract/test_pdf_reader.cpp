@@ -37,7 +37,7 @@ const char* const LOREM[] = {
 
 PdfChar ch(double x0, double x1, double top, const std::string& t, double size = 10,
            const std::string& font = "Regular") {
-    return PdfChar{x0, x1, top, top + size, size, t, font};
+    return PdfChar{x0, x1, top, top + size, size, t, std::make_shared<const std::string>(font)};
 }
 
 TEST(PdfLayout, SpacesAtGapsAndBoldShare) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,13 @@ struct PdfChar {
     double bottom = 0;  // lower edge
     double size = 0;    // font size after the text and graphics matrices, in points
     std::string text;   // UTF-8, one glyph's text (a ligature gives several letters)
-    std::string fontname;
+    std::shared_ptr<const std::string> font;  // font name, shared by the characters of a font
 
     double height() const { return bottom - top; }
+    const std::string& fontname() const {
+        static const std::string none;
+        return font ? *font : none;
+    }
 };
 
 // An image as shown on the page: the box of its unit square.

@@ -331,6 +331,7 @@ PdfFont load_font(QPDFObjectHandle dict, const std::string& resource_name) {
     } catch (const std::exception&) {
         // A damaged font keeps what was read so far; the rest shows no text.
     }
+    font.shared_name = std::make_shared<const std::string>(font.name);
     return font;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@ namespace lumenta::extract::detail {
 
 struct PdfFont {
     std::string name;  // /BaseFont as given (subset prefix included), else the resource name
+    std::shared_ptr<const std::string> shared_name;  // the same, for the characters
     bool composite = false;
     // Extent of a glyph above and below the baseline, in text-space units per unit of font
     // size (0.9 means 0.9 × the font size).

@@ -1,8 +1,11 @@
 #include "lumenta/extract/pdf_interpreter.h"
 
+#include <charconv>
 #include <cmath>
 #include <optional>
-#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
 
 namespace lumenta::extract::detail {
 
@@ -12,6 +15,10 @@ namespace {
 constexpr int MAX_FORM_DEPTH = 12;
 // Thickness up to which a rectangle or filled shape counts as a line, in points.
 constexpr double THIN_SHAPE = 2.0;
+// Limits against damaged or hostile streams: operands kept per operator and per array, and
+// the nesting of arrays.
+constexpr std::size_t MAX_OPERANDS = 100000;
+constexpr std::size_t MAX_ARRAY_DEPTH = 32;
 
 struct TextState {
     double char_spacing = 0;  // Tc
@@ -36,30 +43,52 @@ struct SubPath {
     bool rect = false;
 };
 
-std::optional<double> num(QPDFObjectHandle o) {
-    if (!o.isNumber())
+// One operand of a content-stream operator. Dictionaries (of marked content and inline
+// images) are not needed and come out as `other`.
+struct Operand {
+    enum Kind { number, name, string, array, other } kind = other;
+    double value = 0;
+    std::string text;            // name with its slash, or string bytes
+    std::vector<Operand> items;  // array
+};
+
+std::optional<double> num(const Operand& o) {
+    if (o.kind != Operand::number || !std::isfinite(o.value))
         return std::nullopt;
-    const double v = o.getNumericValue();
-    if (!std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return o.value;
 }
 
-class Interpreter final : public QPDFObjectHandle::ParserCallbacks {
+Operand number_operand(const std::string& text) {
+    Operand o;
+    o.kind = Operand::number;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    if (std::from_chars(begin, end, o.value).ec != std::errc{})
+        o.kind = Operand::other;
+    return o;
+}
+
+// The bytes of a stream, empty when it cannot be decoded.
+std::string stream_data(QPDFObjectHandle stream, std::vector<std::string>& notes) {
+    try {
+        const auto buf = stream.getStreamData(qpdf_dl_generalized);
+        return std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
+    } catch (const std::exception& e) {
+        notes.push_back(std::string("content stream: ") + e.what());
+        return {};
+    }
+}
+
+class Interpreter {
   public:
     Interpreter(PageRun& run, QPDFObjectHandle resources, GraphicsState gs,
                 std::vector<QPDFObjGen>& forms)
         : run_(run), resources_(std::move(resources)), gs_(std::move(gs)), forms_(forms) {}
 
-    void handleObject(QPDFObjectHandle obj) override {
-        if (obj.isOperator()) {
-            operate(obj.getOperatorValue());
-            operands_.clear();
-        } else if (!obj.isInlineImage()) {
-            operands_.push_back(std::move(obj));
-        }
-    }
-    void handleEOF() override {}
+    // Runs one content stream (or the concatenated streams of a page).
+    void run(const std::string& data);
 
   private:
     double arg(std::size_t i) const {
@@ -86,7 +115,7 @@ class Interpreter final : public QPDFObjectHandle::ParserCallbacks {
     void operate(const std::string& op);
     void set_font();
     void show(const std::string& bytes);
-    void show_array(QPDFObjectHandle array);
+    void show_array(const Operand& array);
     void next_line(double tx, double ty) {
         line_matrix_ = multiply(Matrix{1, 0, 0, 1, tx, ty}, line_matrix_);
         text_matrix_ = line_matrix_;
@@ -102,7 +131,7 @@ class Interpreter final : public QPDFObjectHandle::ParserCallbacks {
     QPDFObjectHandle resources_;
     GraphicsState gs_;
     std::vector<GraphicsState> saved_;
-    std::vector<QPDFObjectHandle> operands_;
+    std::vector<Operand> operands_;
     Matrix text_matrix_;
     Matrix line_matrix_;
     std::vector<SubPath> path_;
@@ -110,16 +139,105 @@ class Interpreter final : public QPDFObjectHandle::ParserCallbacks {
     std::vector<QPDFObjGen>& forms_;
 };
 
+void Interpreter::run(const std::string& data) {
+    if (data.empty())
+        return;
+    auto input = std::make_shared<BufferInputSource>("content stream", data);
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    std::vector<Operand> open_arrays;  // arrays being read, innermost last
+    int dict_depth = 0;
+    const auto add = [&](Operand&& o) {
+        if (open_arrays.empty()) {
+            if (operands_.size() < MAX_OPERANDS)
+                operands_.push_back(std::move(o));
+        } else if (open_arrays.back().items.size() < MAX_OPERANDS) {
+            open_arrays.back().items.push_back(std::move(o));
+        }
+    };
+    try {
+        for (;;) {
+            const QPDFTokenizer::Token token = tokenizer.readToken(input, "content stream", true);
+            const auto type = token.getType();
+            if (type == QPDFTokenizer::tt_eof)
+                break;
+            if (type == QPDFTokenizer::tt_dict_open) {
+                ++dict_depth;
+                continue;
+            }
+            if (type == QPDFTokenizer::tt_dict_close) {
+                if (dict_depth > 0 && --dict_depth == 0)
+                    add(Operand{});
+                continue;
+            }
+            if (dict_depth > 0 && type != QPDFTokenizer::tt_word)
+                continue;
+            switch (type) {
+                case QPDFTokenizer::tt_array_open:
+                    if (open_arrays.size() < MAX_ARRAY_DEPTH)
+                        open_arrays.push_back(Operand{Operand::array, 0, {}, {}});
+                    break;
+                case QPDFTokenizer::tt_array_close:
+                    if (!open_arrays.empty()) {
+                        Operand a = std::move(open_arrays.back());
+                        open_arrays.pop_back();
+                        add(std::move(a));
+                    }
+                    break;
+                case QPDFTokenizer::tt_integer:
+                case QPDFTokenizer::tt_real:
+                    add(number_operand(token.getValue()));
+                    break;
+                case QPDFTokenizer::tt_name:
+                    add(Operand{Operand::name, 0, token.getValue(), {}});
+                    break;
+                case QPDFTokenizer::tt_string:
+                    add(Operand{Operand::string, 0, token.getValue(), {}});
+                    break;
+                case QPDFTokenizer::tt_word: {
+                    const std::string& word = token.getValue();
+                    if (word == "true" || word == "false" || word == "null") {
+                        add(Operand{});
+                        break;
+                    }
+                    // An operator ends any unfinished array or dictionary (damaged stream).
+                    open_arrays.clear();
+                    dict_depth = 0;
+                    if (word == "ID") {
+                        // The image data follows after one white-space character.
+                        char ch = ' ';
+                        input->read(&ch, 1);
+                        tokenizer.expectInlineImage(input);
+                        const auto image = tokenizer.readToken(input, "inline image", true);
+                        if (image.getType() != QPDFTokenizer::tt_inline_image)
+                            return;  // no EI: the rest of the stream is image data
+                        operands_.clear();
+                        break;
+                    }
+                    operate(word);
+                    operands_.clear();
+                    break;
+                }
+                default:  // bad tokens, braces, bools
+                    add(Operand{});
+                    break;
+            }
+        }
+    } catch (const std::exception& e) {
+        run_.notes.push_back(std::string("content stream: ") + e.what());
+    }
+}
+
 void Interpreter::operate(const std::string& op) {
     if (op.empty())
         return;
     switch (op[0]) {
         case 'T':
             if (op == "Tj") {
-                if (!operands_.empty() && operands_.back().isString())
-                    show(operands_.back().getStringValue());
+                if (!operands_.empty() && operands_.back().kind == Operand::string)
+                    show(operands_.back().text);
             } else if (op == "TJ") {
-                if (!operands_.empty() && operands_.back().isArray())
+                if (!operands_.empty() && operands_.back().kind == Operand::array)
                     show_array(operands_.back());
             } else if (op == "Td") {
                 if (have_numbers(2))
@@ -155,15 +273,15 @@ void Interpreter::operate(const std::string& op) {
             return;
         case '\'':
             next_line(0, -gs_.text.leading);
-            if (!operands_.empty() && operands_.back().isString())
-                show(operands_.back().getStringValue());
+            if (!operands_.empty() && operands_.back().kind == Operand::string)
+                show(operands_.back().text);
             return;
         case '"':
-            if (operands_.size() >= 3 && operands_.back().isString()) {
+            if (operands_.size() >= 3 && operands_.back().kind == Operand::string) {
                 gs_.text.word_spacing = arg(operands_.size() - 3);
                 gs_.text.char_spacing = arg(operands_.size() - 2);
                 next_line(0, -gs_.text.leading);
-                show(operands_.back().getStringValue());
+                show(operands_.back().text);
             }
             return;
         default:
@@ -228,18 +346,19 @@ void Interpreter::operate(const std::string& op) {
     } else if (op == "n") {
         path_.clear();
     } else if (op == "Do") {
-        if (!operands_.empty() && operands_.back().isName())
-            do_xobject(operands_.back().getName());
+        if (!operands_.empty() && operands_.back().kind == Operand::name)
+            do_xobject(operands_.back().text);
     } else if (op == "EI") {
         record_image(gs_.ctm);
     }
 }
 
 void Interpreter::set_font() {
-    if (operands_.size() < 2 || !operands_[operands_.size() - 2].isName() || !have_numbers(1))
+    if (operands_.size() < 2 || operands_[operands_.size() - 2].kind != Operand::name ||
+        !have_numbers(1))
         return;
     gs_.text.size = last(1, 0);
-    const std::string name = operands_[operands_.size() - 2].getName();
+    const std::string name = operands_[operands_.size() - 2].text;
     gs_.text.font.reset();
     if (!resources_.isDictionary())
         return;
@@ -282,7 +401,7 @@ void Interpreter::show(const std::string& bytes) {
             ch.bottom = box.y1;
             ch.size = size;
             ch.text = g.text;
-            ch.fontname = font.name;
+            ch.font = font.shared_name;
             run_.page.chars.push_back(std::move(ch));
         }
         x += w + (ts.char_spacing + (g.single_byte_space ? ts.word_spacing : 0)) * ts.h_scale;
@@ -290,11 +409,10 @@ void Interpreter::show(const std::string& bytes) {
     text_matrix_ = multiply(Matrix{1, 0, 0, 1, x, 0}, text_matrix_);
 }
 
-void Interpreter::show_array(QPDFObjectHandle array) {
-    for (int i = 0, n = array.getArrayNItems(); i < n; ++i) {
-        auto item = array.getArrayItem(i);
-        if (item.isString()) {
-            show(item.getStringValue());
+void Interpreter::show_array(const Operand& array) {
+    for (const Operand& item : array.items) {
+        if (item.kind == Operand::string) {
+            show(item.text);
         } else if (auto v = num(item)) {
             const double tx = -*v / 1000.0 * gs_.text.size * gs_.text.h_scale;
             text_matrix_ = multiply(Matrix{1, 0, 0, 1, tx, 0}, text_matrix_);
@@ -336,8 +454,11 @@ void Interpreter::do_xobject(const std::string& name) {
     if (m.isArray() && m.getArrayNItems() == 6) {
         Matrix fm;
         double* v[6] = {&fm.a, &fm.b, &fm.c, &fm.d, &fm.e, &fm.f};
-        for (int i = 0; i < 6; ++i)
-            *v[i] = num(m.getArrayItem(i)).value_or(*v[i]);
+        for (int i = 0; i < 6; ++i) {
+            auto item = m.getArrayItem(i);
+            if (item.isNumber() && std::isfinite(item.getNumericValue()))
+                *v[i] = item.getNumericValue();
+        }
         inner.ctm = multiply(fm, gs_.ctm);
     }
     auto res = dict.getKey("/Resources");
@@ -346,7 +467,7 @@ void Interpreter::do_xobject(const std::string& name) {
     forms_.push_back(og);
     Interpreter child(run_, res, inner, forms_);
     try {
-        QPDFPageObjectHelper(xobj).parseContents(&child);
+        child.run(stream_data(xobj, run_.notes));
     } catch (const std::exception& e) {
         run_.notes.push_back(std::string("form XObject ") + name + ": " + e.what());
     }
@@ -389,13 +510,26 @@ void Interpreter::paint(bool stroke, bool fill) {
 }  // namespace
 
 void run_page_content(QPDFObjectHandle page, QPDFObjectHandle resources, PageRun& run) {
+    std::string data;
+    try {
+        auto contents = page.getKey("/Contents");
+        if (contents.isStream()) {
+            data = stream_data(contents, run.notes);
+        } else if (contents.isArray()) {
+            for (int i = 0, n = contents.getArrayNItems(); i < n; ++i) {
+                auto part = contents.getArrayItem(i);
+                if (part.isStream()) {
+                    data += stream_data(part, run.notes);
+                    data += '\n';
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        run.notes.push_back(std::string("page contents: ") + e.what());
+    }
     std::vector<QPDFObjGen> forms;
     Interpreter interpreter(run, std::move(resources), GraphicsState{}, forms);
-    try {
-        QPDFPageObjectHelper(page).parseContents(&interpreter);
-    } catch (const std::exception& e) {
-        run.notes.push_back(std::string("page content: ") + e.what());
-    }
+    interpreter.run(data);
 }
 
 }  // namespace lumenta::extract::detail

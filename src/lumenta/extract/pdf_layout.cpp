@@ -20,7 +20,25 @@ double upper_median(std::vector<double> values) {
     return *mid;
 }
 
+// Code points in UTF-8 text (a character's text is short; this avoids decoding).
+std::size_t code_points(std::string_view s) {
+    std::size_t n = 0;
+    for (const char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 bool is_blank(std::string_view s) {
+    bool ascii = true;
+    for (const char c : s)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {  // ASCII fast path, same answer as the Unicode test below
+        for (const char c : s) {
+            if (!text::is_space(static_cast<unsigned char>(c)))
+                return false;
+        }
+        return true;
+    }
     for (const char32_t c : text::to_u32(s)) {
         if (!text::is_space(c))
             return false;
@@ -63,7 +81,7 @@ LineFragment make_fragment(std::vector<CharRef>& row, double page_height) {
         frag.y1 = std::max(frag.y1, r.ch->bottom);
         mids += r.mid;
         sizes.push_back(r.ch->size);
-        const std::size_t len = text::length(r.ch->text);
+        const std::size_t len = code_points(r.ch->text);
         all_len += len;
         if (r.bold)
             bold_len += len;
@@ -151,6 +169,9 @@ std::vector<LineFragment> pdf_chars_to_line_fragments(const std::vector<PdfChar>
                                                       double page_height) {
     std::vector<CharRef> refs;
     refs.reserve(chars.size());
+    // Characters of one font share its name; the bold test runs once per font (speedup).
+    const std::string* last_font = nullptr;
+    bool last_bold = false;
     for (const PdfChar& c : chars) {
         if (c.text.empty())
             continue;
@@ -158,7 +179,11 @@ std::vector<LineFragment> pdf_chars_to_line_fragments(const std::vector<PdfChar>
             !std::isfinite(c.bottom) || !std::isfinite(c.size)) {
             continue;
         }
-        refs.push_back({&c, (c.top + c.bottom) / 2, is_bold_font(c.fontname)});
+        if (c.font.get() != last_font || !last_font) {
+            last_font = c.font.get();
+            last_bold = is_bold_font(c.fontname());
+        }
+        refs.push_back({&c, (c.top + c.bottom) / 2, last_bold});
     }
     std::stable_sort(refs.begin(), refs.end(), [](const CharRef& a, const CharRef& b) {
         if (a.mid != b.mid)
@@ -261,7 +286,12 @@ std::vector<TextFormatPair> rejoin_split_pairs(const std::vector<TextFormatPair>
     for (const auto& [txt, fmt] : pairs) {
         if (!out.empty()) {
             std::string& prev = out.back().first;
-            const std::u32string own = text::to_u32(txt);
+            // Only the first character of the new text is decoded (speedup).
+            std::size_t first_len = txt.empty() ? 0 : 1;
+            while (first_len < txt.size() && first_len < 4 &&
+                   (static_cast<unsigned char>(txt[first_len]) & 0xC0) == 0x80)
+                ++first_len;
+            const std::u32string own = text::to_u32(std::string_view(txt).substr(0, first_len));
             if (!prev.empty() && !own.empty() && !ends_sentence(prev) &&
                 u_hasBinaryProperty(static_cast<UChar32>(own.front()), UCHAR_LOWERCASE)) {
                 std::size_t start = prev.size() - 1;

@@ -44,6 +44,13 @@ std::string scanned_pages_warning(std::size_t non_text, std::size_t pages) {
            "unberuecksichtigt.";
 }
 
+std::size_t code_points(std::string_view s) {
+    std::size_t n = 0;
+    for (const char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 bool is_non_text_page(const PdfPage& page, const std::vector<LineFragment>& fragments) {
     std::size_t text_len = 0;
     for (const auto& f : fragments)
@@ -145,7 +152,7 @@ ExtractedDocument extract_pdf(const std::filesystem::path& path, bool remove_hea
     for (const PdfPage& page : content.pages) {
         std::vector<LineFragment> fragments = pdf_chars_to_line_fragments(page.chars, page.height);
         for (const auto& f : fragments)
-            char_count += text::length(f.text);
+            char_count += code_points(f.text);
         if (is_non_text_page(page, fragments))
             ++non_text_pages;
         std::stable_sort(fragments.begin(), fragments.end(),
