@@ -49,8 +49,8 @@ std::filesystem::path make_pdf() {
     {
         Cairo c{cairo_pdf_surface_create(path.c_str(), 595, 842), nullptr};
         c.cr = cairo_create(c.surface);
-        std::unique_ptr<PangoLayout, decltype(&g_object_unref)> layout(pango_cairo_create_layout(c.cr),
-                                                                      &g_object_unref);
+        std::unique_ptr<PangoLayout, decltype(&g_object_unref)> layout(
+            pango_cairo_create_layout(c.cr), &g_object_unref);
         pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 72);
         std::unique_ptr<PangoFontDescription, decltype(&pango_font_description_free)> font(
             pango_font_description_from_string("DejaVu Serif 10"), &pango_font_description_free);
@@ -63,16 +63,19 @@ std::filesystem::path make_pdf() {
             int on_page = 0;
             while (on_page < WORDS_PER_PAGE) {
                 std::string para;
-                const int n = std::min<int>(40 + static_cast<int>(rng() % 30), WORDS_PER_PAGE - on_page);
+                const int n =
+                    std::min<int>(40 + static_cast<int>(rng() % 30), WORDS_PER_PAGE - on_page);
                 for (int i = 0; i < n; ++i) {
-                    if (i > 0) para += ' ';
+                    if (i > 0)
+                        para += ' ';
                     para += WORDS[rng() % std::size(WORDS)];
                 }
                 para += '.';
                 y += draw(c.cr, layout.get(), 62, y, para) + 6;
                 on_page += n;
             }
-            draw(c.cr, layout.get(), 270, 805, "Seite " + std::to_string(page) + " von " + std::to_string(PAGES));
+            draw(c.cr, layout.get(), 270, 805,
+                 "Seite " + std::to_string(page) + " von " + std::to_string(PAGES));
             words += static_cast<std::size_t>(on_page) + 7;
             cairo_show_page(c.cr);
         }

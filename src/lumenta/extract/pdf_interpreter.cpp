@@ -1,11 +1,10 @@
 #include "lumenta/extract/pdf_interpreter.h"
 
-#include <charconv>
+#include "lumenta/extract/pdf_lexer.h"
+
 #include <cmath>
 #include <optional>
 #include <qpdf/Buffer.hh>
-#include <qpdf/BufferInputSource.hh>
-#include <qpdf/QPDFTokenizer.hh>
 
 namespace lumenta::extract::detail {
 
@@ -56,18 +55,6 @@ std::optional<double> num(const Operand& o) {
     if (o.kind != Operand::number || !std::isfinite(o.value))
         return std::nullopt;
     return o.value;
-}
-
-Operand number_operand(const std::string& text) {
-    Operand o;
-    o.kind = Operand::number;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    if (std::from_chars(begin, end, o.value).ec != std::errc{})
-        o.kind = Operand::other;
-    return o;
 }
 
 // The bytes of a stream, empty when it cannot be decoded.
@@ -140,11 +127,8 @@ class Interpreter {
 };
 
 void Interpreter::run(const std::string& data) {
-    if (data.empty())
-        return;
-    auto input = std::make_shared<BufferInputSource>("content stream", data);
-    QPDFTokenizer tokenizer;
-    tokenizer.allowEOF();
+    ContentLexer lexer(data);
+    ContentToken token;
     std::vector<Operand> open_arrays;  // arrays being read, innermost last
     int dict_depth = 0;
     const auto add = [&](Operand&& o) {
@@ -155,76 +139,66 @@ void Interpreter::run(const std::string& data) {
             open_arrays.back().items.push_back(std::move(o));
         }
     };
-    try {
-        for (;;) {
-            const QPDFTokenizer::Token token = tokenizer.readToken(input, "content stream", true);
-            const auto type = token.getType();
-            if (type == QPDFTokenizer::tt_eof)
+    for (;;) {
+        lexer.next(token);
+        if (token.kind == ContentToken::end)
+            break;
+        if (token.kind == ContentToken::dict_open) {
+            ++dict_depth;
+            continue;
+        }
+        if (token.kind == ContentToken::dict_close) {
+            if (dict_depth > 0 && --dict_depth == 0)
+                add(Operand{});
+            continue;
+        }
+        if (dict_depth > 0 && token.kind != ContentToken::word)
+            continue;
+        switch (token.kind) {
+            case ContentToken::array_open:
+                if (open_arrays.size() < MAX_ARRAY_DEPTH)
+                    open_arrays.push_back(Operand{Operand::array, 0, {}, {}});
                 break;
-            if (type == QPDFTokenizer::tt_dict_open) {
-                ++dict_depth;
-                continue;
-            }
-            if (type == QPDFTokenizer::tt_dict_close) {
-                if (dict_depth > 0 && --dict_depth == 0)
+            case ContentToken::array_close:
+                if (!open_arrays.empty()) {
+                    Operand a = std::move(open_arrays.back());
+                    open_arrays.pop_back();
+                    add(std::move(a));
+                }
+                break;
+            case ContentToken::number:
+                add(Operand{Operand::number, token.value, {}, {}});
+                break;
+            case ContentToken::name:
+                add(Operand{Operand::name, 0, token.text, {}});
+                break;
+            case ContentToken::string:
+                add(Operand{Operand::string, 0, token.text, {}});
+                break;
+            case ContentToken::word: {
+                const std::string& word = token.text;
+                if (word == "true" || word == "false" || word == "null") {
                     add(Operand{});
-                continue;
-            }
-            if (dict_depth > 0 && type != QPDFTokenizer::tt_word)
-                continue;
-            switch (type) {
-                case QPDFTokenizer::tt_array_open:
-                    if (open_arrays.size() < MAX_ARRAY_DEPTH)
-                        open_arrays.push_back(Operand{Operand::array, 0, {}, {}});
-                    break;
-                case QPDFTokenizer::tt_array_close:
-                    if (!open_arrays.empty()) {
-                        Operand a = std::move(open_arrays.back());
-                        open_arrays.pop_back();
-                        add(std::move(a));
-                    }
-                    break;
-                case QPDFTokenizer::tt_integer:
-                case QPDFTokenizer::tt_real:
-                    add(number_operand(token.getValue()));
-                    break;
-                case QPDFTokenizer::tt_name:
-                    add(Operand{Operand::name, 0, token.getValue(), {}});
-                    break;
-                case QPDFTokenizer::tt_string:
-                    add(Operand{Operand::string, 0, token.getValue(), {}});
-                    break;
-                case QPDFTokenizer::tt_word: {
-                    const std::string& word = token.getValue();
-                    if (word == "true" || word == "false" || word == "null") {
-                        add(Operand{});
-                        break;
-                    }
-                    // An operator ends any unfinished array or dictionary (damaged stream).
-                    open_arrays.clear();
-                    dict_depth = 0;
-                    if (word == "ID") {
-                        // The image data follows after one white-space character.
-                        char ch = ' ';
-                        input->read(&ch, 1);
-                        tokenizer.expectInlineImage(input);
-                        const auto image = tokenizer.readToken(input, "inline image", true);
-                        if (image.getType() != QPDFTokenizer::tt_inline_image)
-                            return;  // no EI: the rest of the stream is image data
-                        operands_.clear();
-                        break;
-                    }
-                    operate(word);
-                    operands_.clear();
                     break;
                 }
-                default:  // bad tokens, braces, bools
-                    add(Operand{});
+                // An operator ends any unfinished array or dictionary (damaged stream).
+                open_arrays.clear();
+                dict_depth = 0;
+                if (word == "ID") {
+                    operands_.clear();
+                    if (!lexer.skip_inline_image())
+                        return;  // no EI: the rest of the stream is image data
+                    operate("EI");
                     break;
+                }
+                operate(word);
+                operands_.clear();
+                break;
             }
+            default:  // bad tokens
+                add(Operand{});
+                break;
         }
-    } catch (const std::exception& e) {
-        run_.notes.push_back(std::string("content stream: ") + e.what());
     }
 }
 
@@ -527,6 +501,8 @@ void run_page_content(QPDFObjectHandle page, QPDFObjectHandle resources, PageRun
     } catch (const std::exception& e) {
         run.notes.push_back(std::string("page contents: ") + e.what());
     }
+    // Text-heavy streams spend some 6 to 20 bytes per glyph; reserving avoids regrowth.
+    run.page.chars.reserve(run.page.chars.size() + data.size() / 8);
     std::vector<QPDFObjGen> forms;
     Interpreter interpreter(run, std::move(resources), GraphicsState{}, forms);
     interpreter.run(data);

@@ -66,11 +66,14 @@ bool is_non_text_page(const PdfPage& page, const std::vector<LineFragment>& frag
 }
 
 // Keys of text repeated at the top or bottom of the pages.
-std::vector<std::string> header_footer_keys(const std::vector<std::vector<TextBlock>>& pages) {
+// `keys` holds normalize_hf of every block, parallel to `pages`.
+std::vector<std::string> header_footer_keys(const std::vector<std::vector<TextBlock>>& pages,
+                                            const std::vector<std::vector<std::string>>& keys) {
     std::unordered_map<std::string, std::size_t> top, bottom;
-    for (const auto& blocks : pages) {
-        for (const auto& b : blocks) {
-            const std::string key = normalize_hf(b.text);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        for (std::size_t i = 0; i < pages[p].size(); ++i) {
+            const TextBlock& b = pages[p][i];
+            const std::string& key = keys[p][i];
             if (key.empty())
                 continue;
             const double h = b.page_height;
@@ -83,16 +86,16 @@ std::vector<std::string> header_footer_keys(const std::vector<std::vector<TextBl
     }
     const std::size_t threshold =
         std::max<std::size_t>(2, static_cast<std::size_t>(static_cast<double>(pages.size()) * 0.6));
-    std::vector<std::string> keys;
+    std::vector<std::string> found;
     for (const auto* counter : {&top, &bottom}) {
         for (const auto& [key, n] : *counter) {
             if (n >= threshold)
-                keys.push_back(key);
+                found.push_back(key);
         }
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return keys;
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }
 
 double body_text_size(const std::vector<std::vector<TextBlock>>& pages) {
@@ -178,24 +181,34 @@ ExtractedDocument extract_pdf(const std::filesystem::path& path, bool remove_hea
         doc.has_revisions = true;
     }
 
-    std::vector<std::string> hf_keys;
+    // hf[p][i]: block i of page p is a repeated header or footer text.
+    std::vector<std::vector<char>> hf(page_count);
+    for (std::size_t p = 0; p < page_count; ++p)
+        hf[p].assign(pages[p].size(), 0);
     if (remove_headers_footers && page_count >= 3) {
-        hf_keys = header_footer_keys(pages);
-        if (!hf_keys.empty())
+        std::vector<std::vector<std::string>> keys(page_count);
+        for (std::size_t p = 0; p < page_count; ++p) {
+            for (const auto& b : pages[p])
+                keys[p].push_back(normalize_hf(b.text));
+        }
+        const std::vector<std::string> hf_keys = header_footer_keys(pages, keys);
+        if (!hf_keys.empty()) {
             doc.warnings.push_back(WARN_HEADERS);
+            for (std::size_t p = 0; p < page_count; ++p) {
+                for (std::size_t i = 0; i < keys[p].size(); ++i)
+                    hf[p][i] = std::binary_search(hf_keys.begin(), hf_keys.end(), keys[p][i]);
+            }
+        }
     }
-    const auto is_hf = [&](const TextBlock& b) {
-        return !hf_keys.empty() &&
-               std::binary_search(hf_keys.begin(), hf_keys.end(), normalize_hf(b.text));
-    };
 
     const double body_size = body_text_size(pages);
     // Most common left edge (to 3 pt) of the body blocks; the first met wins a tie.
     std::map<double, std::size_t> left_counts;
     std::vector<double> left_order;
-    for (const auto& blocks : pages) {
-        for (const auto& b : blocks) {
-            if (is_hf(b))
+    for (std::size_t p = 0; p < page_count; ++p) {
+        for (std::size_t i = 0; i < pages[p].size(); ++i) {
+            const TextBlock& b = pages[p][i];
+            if (hf[p][i])
                 continue;
             const double left = std::nearbyint(b.bbox.left / 3.0) * 3.0;
             if (left_counts[left]++ == 0)
@@ -212,9 +225,10 @@ ExtractedDocument extract_pdf(const std::filesystem::path& path, bool remove_hea
     }
 
     std::vector<TextFormatPair> pairs;
-    for (const auto& blocks : pages) {
-        for (const auto& b : blocks) {
-            if (is_hf(b))
+    for (std::size_t p = 0; p < page_count; ++p) {
+        for (std::size_t i = 0; i < pages[p].size(); ++i) {
+            const TextBlock& b = pages[p][i];
+            if (hf[p][i])
                 continue;
             ParaFormat fmt = pdf_block_format(b, body_size);
             const double indent = b.bbox.left - body_left;
