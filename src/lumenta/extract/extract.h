@@ -30,7 +30,7 @@ struct ExtractedDocument {
 
 // A document that cannot be read; what() is the message for the user.
 class ExtractError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
