@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "lumenta/engine/compare.h"
@@ -71,6 +73,11 @@ struct PipelineCase {
     CompareOptions options;
     Lines expected;
 };
+
+// Test names show the case name, not the bytes of the record.
+void PrintTo(const PipelineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Pipeline : public ::testing::TestWithParam<PipelineCase> {};
 

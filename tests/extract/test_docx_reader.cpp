@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -42,6 +44,11 @@ struct TextCase {
     Paragraphs final_text;
     Paragraphs original_text;
 };
+
+// Test names show the case name, not the bytes of the record.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DocxText : public ::testing::TestWithParam<TextCase> {};
 
@@ -223,6 +230,11 @@ struct FormatCase {
     std::string paragraph;  // one w:p
     formats::ParaFormat expected;
 };
+
+// Test names show the case name, not the bytes of the record.
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 formats::ParaFormat fmt(std::function<void(formats::ParaFormat&)> set) {
     formats::ParaFormat f;
