@@ -59,11 +59,11 @@ void write_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& p
         }
         refs.push_back(std::to_string(h.getObjectID()) + " 0 R");
     }
-    for (const auto& spec : pages) {
-        const std::string res = substitute(spec.resources);
+    for (const auto& page_def : pages) {
+        const std::string res = substitute(page_def.resources);
         auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            &pdf, "<< /Type /Page " + spec.extra + " /Resources " + res + " >>"));
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, spec.content));
+            &pdf, "<< /Type /Page " + page_def.extra + " /Resources " + res + " >>"));
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, page_def.content));
         QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
     }
     QPDFWriter w(pdf, path.c_str());

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t SOFFICE_OUTPUT_CAP = 64 * 1024;
 
-// "docx", "pdf", "odt": nothing that LibreOffice could read as a filter specification.
+// "docx", "pdf", "odt": nothing that LibreOffice could read as a filter string.
 bool plain_extension(std::string_view ext) {
     if (ext.empty() || ext.size() > 10) {
         return false;
