@@ -8,9 +8,9 @@
 #include "lumenta/extract/doc_reader.h"
 #include "lumenta/extract/extract.h"
 #include "lumenta/extract/readers.h"
-#include "lumenta/package/zip_writer.h"
 #include "lumenta/platform/office.h"
 #include "lumenta/platform/temp_dir.h"
+#include "support_docx_package.h"
 
 namespace lumenta::extract {
 namespace {
@@ -21,29 +21,9 @@ const std::string DOC_MESSAGE =
     "Die DOC-Datei konnte nicht konvertiert werden. Bitte installieren Sie Microsoft Word oder "
     "LibreOffice, oder speichern Sie die Datei als DOCX.";
 
-constexpr const char* W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-
-// A minimal DOCX package whose body holds `body_xml`.
+// A minimal DOCX package (no styles part) whose body holds `body_xml`.
 void write_docx(const std::filesystem::path& path, const std::string& body_xml) {
-    const std::string content_types =
-        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-        R"(<Default Extension="xml" ContentType="application/xml"/>)"
-        R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
-        R"(</Types>)";
-    const std::string rels =
-        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
-        R"(</Relationships>)";
-    const std::string document =
-        std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") +
-        "<w:document xmlns:w=\"" + W_NS + "\"><w:body>" + body_xml +
-        "<w:sectPr/></w:body></w:document>";
-    package::write_zip(path, {{"[Content_Types].xml", content_types},
-                              {"_rels/.rels", rels},
-                              {"word/document.xml", document}});
+    docx_testing::write_docx(path, body_xml + "<w:sectPr/>", "");
 }
 
 std::string run(const std::string& text) {

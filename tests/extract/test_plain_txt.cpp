@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "lumenta/extract/extract.h"
 #include "lumenta/extract/readers.h"
+#include "support_files.h"
 
 namespace lumenta::extract {
 namespace {
@@ -15,25 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using Paragraphs = std::vector<std::string>;
 
-// A fresh folder for the files of one test, removed afterwards.
-class TxtReaderTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() / ("paraloom_txt_test_" + std::to_string(::getpid()) +
-                                            "_" + std::to_string(counter++));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path write(const std::string& name, const std::string& bytes) const {
-        const fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    fs::path dir_;
-};
+class TxtReaderTest : public extract_testing::FileTest {};
 
 struct TxtCase {
     const char* name;

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
 #include "lumenta/extract/extract.h"
 #include "lumenta/extract/readers.h"
 #include "lumenta/text/unicode.h"
+#include "support_files.h"
 
 namespace lumenta::extract {
 namespace {
@@ -79,25 +77,7 @@ TEST(RtfReader, RecordThroughExtract) {
     }
 }
 
-// A fresh folder for files written by one test.
-class RtfFileTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() / ("paraloom_rtf_test_" + std::to_string(::getpid()) +
-                                            "_" + std::to_string(counter++));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path write(const std::string& name, const std::string& bytes) const {
-        const fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    fs::path dir_;
-};
+class RtfFileTest : public extract_testing::FileTest {};
 
 TEST_F(RtfFileTest, BinaryGarbageWithRtfNameGivesSomeReading) {
     std::mt19937 rng(7);

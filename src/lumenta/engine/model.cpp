@@ -1,6 +1,7 @@
 #include "lumenta/engine/model.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace lumenta::engine {
 
@@ -37,6 +38,16 @@ double CompareResult::similarity() const {
     const int changed = std::max(words_inserted, words_deleted);
     const double value = 100.0 * (1.0 - static_cast<double>(changed) / base);
     return std::max(value, 0.0);
+}
+
+std::string format_similarity(double similarity) {
+    char buffer[32];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, similarity, std::chars_format::fixed, 1);
+    if (ec != std::errc()) {
+        return "0.0";
+    }
+    return std::string(buffer, end);
 }
 
 }  // namespace lumenta::engine

@@ -83,4 +83,8 @@ struct CompareResult {
     double similarity() const;
 };
 
+// A similarity as its users show it: one decimal and a point whatever the locale
+// (87.46 -> "87.5", 100 -> "100.0").
+std::string format_similarity(double similarity);
+
 }  // namespace lumenta::engine

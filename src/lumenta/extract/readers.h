@@ -21,6 +21,11 @@ std::string clean_text(const std::optional<std::string_view>& text);
 std::pair<std::vector<std::string>, std::vector<ParaFormat>> strip_pairs(
     std::vector<TextFormatPair> pairs);
 
+// The record of a plain-text reading: one paragraph per line, each cleaned, with a default
+// format; empty lines at both ends dropped.
+ExtractedDocument plain_document(const std::vector<std::string>& lines,
+                                 const std::filesystem::path& path, std::string_view source_format);
+
 ExtractedDocument extract_txt(const std::filesystem::path& path);
 ExtractedDocument extract_rtf(const std::filesystem::path& path);
 ExtractedDocument extract_docx(const std::filesystem::path& path, std::string_view revision_mode);

@@ -6,23 +6,14 @@ namespace lumenta::extract::detail {
 
 ExtractedDocument extract_rtf(const std::filesystem::path& path) {
     const std::string text = rtf_to_text(read_file_bytes(path));
-    std::vector<TextFormatPair> pairs;
+    std::vector<std::string> lines;
     std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find('\n', start);
-        const auto line = std::string_view(text).substr(
-            start, end == std::string::npos ? std::string::npos : end - start);
-        pairs.emplace_back(clean_text(line), ParaFormat{});
-        if (end == std::string::npos) {
-            break;
-        }
+    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    ExtractedDocument doc;
-    std::tie(doc.paragraphs, doc.formats) = strip_pairs(std::move(pairs));
-    doc.source_path = path_text(path);
-    doc.source_format = "RTF";
-    return doc;
+    lines.push_back(text.substr(start));
+    return plain_document(lines, path, "RTF");
 }
 
 }  // namespace lumenta::extract::detail

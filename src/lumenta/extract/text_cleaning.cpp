@@ -1,3 +1,6 @@
+#include <tuple>
+
+#include "lumenta/extract/file_bytes.h"
 #include "lumenta/extract/readers.h"
 #include "lumenta/text/unicode.h"
 
@@ -56,6 +59,21 @@ std::pair<std::vector<std::string>, std::vector<ParaFormat>> strip_pairs(
         lists.second.push_back(std::move(pairs[i].second));
     }
     return lists;
+}
+
+ExtractedDocument plain_document(const std::vector<std::string>& lines,
+                                 const std::filesystem::path& path,
+                                 std::string_view source_format) {
+    std::vector<TextFormatPair> pairs;
+    pairs.reserve(lines.size());
+    for (const std::string& line : lines) {
+        pairs.emplace_back(clean_text(line), ParaFormat{});
+    }
+    ExtractedDocument doc;
+    std::tie(doc.paragraphs, doc.formats) = strip_pairs(std::move(pairs));
+    doc.source_path = path_text(path);
+    doc.source_format = std::string(source_format);
+    return doc;
 }
 
 }  // namespace lumenta::extract::detail

@@ -118,16 +118,7 @@ std::vector<std::string> split_lines(std::u32string_view text) {
 }  // namespace
 
 ExtractedDocument extract_txt(const std::filesystem::path& path) {
-    const std::string bytes = read_file_bytes(path);
-    std::vector<TextFormatPair> pairs;
-    for (const std::string& line : split_lines(decode_text_file(bytes))) {
-        pairs.emplace_back(clean_text(line), ParaFormat{});
-    }
-    ExtractedDocument doc;
-    std::tie(doc.paragraphs, doc.formats) = strip_pairs(std::move(pairs));
-    doc.source_path = path_text(path);
-    doc.source_format = "TXT";
-    return doc;
+    return plain_document(split_lines(decode_text_file(read_file_bytes(path))), path, "TXT");
 }
 
 }  // namespace lumenta::extract::detail

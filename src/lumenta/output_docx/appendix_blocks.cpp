@@ -1,7 +1,5 @@
 // The legend, options and summary blocks of the appendix.
 
-#include <charconv>
-
 #include "lumenta/i18n/i18n.h"
 #include "lumenta/output_docx/appendix_detail.h"
 #include "lumenta/output_docx/detail.h"
@@ -80,16 +78,6 @@ std::string summary_block(const engine::CompareResult& result, std::string_view 
     xml += info_paragraph(
         i18n::tr("summary_similarity", lang, {{"s", format_similarity(result.similarity())}}));
     return xml;
-}
-
-std::string format_similarity(double similarity) {
-    char buffer[32];
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, similarity, std::chars_format::fixed, 1);
-    if (ec != std::errc()) {
-        return "0.0";
-    }
-    return std::string(buffer, end);
 }
 
 }  // namespace lumenta::output_docx::detail

@@ -46,8 +46,7 @@ std::string changes_table(const std::vector<engine::ChangeRecord>& changes, std:
 // The text when it has at most `limit` code points, else its first `limit` followed by
 // " [...]".
 std::string shorten(std::string_view text, std::size_t limit = SHORTEN_LIMIT);
-// The similarity with exactly one decimal and a point, whatever the locale: 87.46 -> "87.5".
-std::string format_similarity(double similarity);
+using engine::format_similarity;
 // Local time now as "%d.%m.%Y, %H:%M".
 std::string appendix_time_now();
 

@@ -1,4 +1,3 @@
-#include <charconv>
 #include <system_error>
 
 #include "lumenta/branding/branding.h"
@@ -42,12 +41,6 @@ Paragraph label_value(const std::string& label, const std::string& value) {
 
 std::string t(std::string_view key, const AppendixInput& in, const i18n::TrArgs& args = {}) {
     return i18n::tr(key, in.lang, args);
-}
-
-std::string one_decimal(double value) {
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 1);
-    return std::string(buf, res.ptr);
 }
 
 std::string local_time_text(const std::tm& now) {
@@ -138,8 +131,8 @@ void append_summary(Story& story, const AppendixInput& in) {
     line(r.words_deleted, marked(COL_DEL, true, false), "summary_deleted");
     line(r.words_moved, marked(COL_MOVE, false, false), "summary_moved");
     line(r.format_changes, RunStyle{}, "summary_format");
-    story.push_back(
-        meta({{t("summary_similarity", in, {{"s", one_decimal(r.similarity())}}), {}}}));
+    story.push_back(meta(
+        {{t("summary_similarity", in, {{"s", engine::format_similarity(r.similarity())}}), {}}}));
 }
 
 }  // namespace
