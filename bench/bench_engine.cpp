@@ -11,8 +11,17 @@ namespace {
 
 using lumenta::engine::compare;
 
-void report(benchmark::State& state, const bench::DocumentPair& pair,
-            const lumenta::engine::CompareResult& r) {
+// Times compare() on the pair, with one default format per paragraph when asked (as the
+// readers hand them over), and reports the input sizes.
+void run_compare(benchmark::State& state, const bench::DocumentPair& pair, bool with_formats) {
+    const std::vector<lumenta::formats::ParaFormat> old_formats(pair.old_paragraphs.size());
+    const std::vector<lumenta::formats::ParaFormat> new_formats(pair.new_paragraphs.size());
+    lumenta::engine::CompareResult r;
+    for (auto _ : state) {
+        r = compare(pair.old_paragraphs, pair.new_paragraphs, std::nullopt,
+                    with_formats ? &old_formats : nullptr, with_formats ? &new_formats : nullptr);
+        benchmark::DoNotOptimize(r);
+    }
     state.counters["old_paragraphs"] = static_cast<double>(pair.old_paragraphs.size());
     state.counters["new_paragraphs"] = static_cast<double>(pair.new_paragraphs.size());
     state.counters["words_old"] = r.words_total_old;
@@ -22,17 +31,7 @@ void report(benchmark::State& state, const bench::DocumentPair& pair,
 
 void BM_Compare3000Paragraphs(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0)) / 100.0;
-    const auto pair = bench::ContractGenerator(7).revision(3000, 33, rate);
-    // Formats as the readers hand them over: one per paragraph.
-    const std::vector<lumenta::formats::ParaFormat> old_formats(pair.old_paragraphs.size());
-    const std::vector<lumenta::formats::ParaFormat> new_formats(pair.new_paragraphs.size());
-    lumenta::engine::CompareResult r;
-    for (auto _ : state) {
-        r = compare(pair.old_paragraphs, pair.new_paragraphs, std::nullopt, &old_formats,
-                    &new_formats);
-        benchmark::DoNotOptimize(r);
-    }
-    report(state, pair, r);
+    run_compare(state, bench::ContractGenerator(7).revision(3000, 33, rate), true);
 }
 BENCHMARK(BM_Compare3000Paragraphs)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
 
@@ -43,12 +42,7 @@ void BM_ReplaceBlock1000x1000(benchmark::State& state) {
     pair.old_paragraphs = gen.document(1000, 33);
     for (const auto& p : pair.old_paragraphs)
         pair.new_paragraphs.push_back(gen.slight_edit(p));
-    lumenta::engine::CompareResult r;
-    for (auto _ : state) {
-        r = compare(pair.old_paragraphs, pair.new_paragraphs);
-        benchmark::DoNotOptimize(r);
-    }
-    report(state, pair, r);
+    run_compare(state, pair, false);
 }
 BENCHMARK(BM_ReplaceBlock1000x1000)->Unit(benchmark::kMillisecond);
 
@@ -63,12 +57,7 @@ void BM_MoveHeavy500x500(benchmark::State& state) {
         pair.new_paragraphs.push_back(base[k]);
     for (std::size_t k = 0; k < 500; ++k)
         pair.new_paragraphs.push_back(gen.slight_edit(base[k]));
-    lumenta::engine::CompareResult r;
-    for (auto _ : state) {
-        r = compare(pair.old_paragraphs, pair.new_paragraphs);
-        benchmark::DoNotOptimize(r);
-    }
-    report(state, pair, r);
+    run_compare(state, pair, false);
 }
 BENCHMARK(BM_MoveHeavy500x500)->Unit(benchmark::kMillisecond);
 

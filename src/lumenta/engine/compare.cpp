@@ -60,15 +60,19 @@ CompareResult compare(const std::vector<std::string>& old_paragraphs,
     const std::vector<std::string> old_texts = without_para_breaks(old_paragraphs);
     const std::vector<std::string> new_texts = without_para_breaks(new_paragraphs);
 
+    const std::vector<std::string> old_collapsed = collapse_all(old_texts);
+    const std::vector<std::string> new_collapsed = collapse_all(new_texts);
+
     CompareResult result;
-    result.paragraphs = stream_to_paragraphs(two_stage_stream(old_texts, new_texts, opts));
+    result.paragraphs = stream_to_paragraphs(
+        two_stage_stream(old_texts, new_texts, opts, old_collapsed, new_collapsed));
     coalesce(result.paragraphs);
     refine_replacements(result.paragraphs);
     coalesce(result.paragraphs);
     detect_moves(result.paragraphs);
     coalesce(result.paragraphs);
     result.format_changes =
-        assign_formats(result.paragraphs, old_texts, old_formats, new_texts, new_formats);
+        assign_formats(result.paragraphs, old_collapsed, old_formats, new_collapsed, new_formats);
     if (opts.ignore_formatting) {
         result.format_changes = 0;
     }

@@ -26,6 +26,10 @@ std::vector<std::string_view> tokenize(std::string_view text);
 bool is_space_token(std::string_view token);
 std::string norm_token(std::string_view token, const CompareOptions& options);
 std::string norm_para(std::string_view text, const CompareOptions& options);
+// norm_para of a text whose words are already joined with single spaces.
+std::string norm_collapsed(std::string collapsed, const CompareOptions& options);
+// Each text split into words and joined with single spaces.
+std::vector<std::string> collapse_all(const std::vector<std::string>& texts);
 // max(ratio, containment) of the word sequences of two normalised texts.
 double para_similarity(std::string_view a, std::string_view b);
 
@@ -56,9 +60,12 @@ void emit_word_diff(TokenStream& stream, std::string_view old_text, std::string_
                     const CompareOptions& options);
 void emit_replace_block(TokenStream& stream, const std::vector<std::string>& old_block,
                         const std::vector<std::string>& new_block, const CompareOptions& options);
+// `old_collapsed`/`new_collapsed` are collapse_all() of the paragraphs.
 TokenStream two_stage_stream(const std::vector<std::string>& old_paragraphs,
                              const std::vector<std::string>& new_paragraphs,
-                             const CompareOptions& options);
+                             const CompareOptions& options,
+                             const std::vector<std::string>& old_collapsed,
+                             const std::vector<std::string>& new_collapsed);
 
 // The pairs (old index, new index) of a replace block, in the order of the new paragraphs.
 std::vector<std::pair<int, int>> pair_replace_block(const std::vector<std::string>& old_norm,
@@ -84,10 +91,11 @@ void detect_moves(std::vector<DiffParagraph>& paragraphs);
 
 // ---- formats, schedule, statistics ----
 
+// The paragraph texts come normalised for the search: collapse_all() of each side.
 int assign_formats(std::vector<DiffParagraph>& paragraphs,
-                   const std::vector<std::string>& old_paragraphs,
+                   const std::vector<std::string>& old_collapsed,
                    const std::vector<ParaFormat>* old_formats,
-                   const std::vector<std::string>& new_paragraphs,
+                   const std::vector<std::string>& new_collapsed,
                    const std::vector<ParaFormat>* new_formats);
 std::vector<ChangeRecord> build_change_list(const std::vector<DiffParagraph>& paragraphs);
 std::string context(const std::vector<Segment>& segments, std::size_t idx);

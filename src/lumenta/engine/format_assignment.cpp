@@ -14,9 +14,10 @@ namespace {
 // Finds, from a cursor onwards, the first paragraph whose normalised text equals a given one.
 class ForwardFinder {
   public:
-    explicit ForwardFinder(const std::vector<std::string>& paragraphs) {
-        for (std::size_t k = 0; k < paragraphs.size(); ++k) {
-            positions_[text::collapse_spaces(paragraphs[k])].push_back(k);
+    // `normalised` must outlive the finder.
+    explicit ForwardFinder(const std::vector<std::string>& normalised) {
+        for (std::size_t k = 0; k < normalised.size(); ++k) {
+            positions_[normalised[k]].push_back(k);
         }
     }
 
@@ -36,24 +37,25 @@ class ForwardFinder {
     }
 
   private:
-    std::unordered_map<std::string, std::vector<std::size_t>> positions_;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> positions_;
     std::size_t cursor_ = 0;
 };
 
 }  // namespace
 
 int assign_formats(std::vector<DiffParagraph>& paragraphs,
-                   const std::vector<std::string>& old_paragraphs,
+                   const std::vector<std::string>& old_collapsed,
                    const std::vector<ParaFormat>* old_formats,
-                   const std::vector<std::string>& new_paragraphs,
+                   const std::vector<std::string>& new_collapsed,
                    const std::vector<ParaFormat>* new_formats) {
     const bool use_new = new_formats != nullptr && !new_formats->empty();
     const bool use_old = old_formats != nullptr && !old_formats->empty();
     if (!use_new && !use_old) {
         return 0;
     }
-    ForwardFinder new_finder(use_new ? new_paragraphs : std::vector<std::string>{});
-    ForwardFinder old_finder(use_old ? old_paragraphs : std::vector<std::string>{});
+    const std::vector<std::string> none;
+    ForwardFinder new_finder(use_new ? new_collapsed : none);
+    ForwardFinder old_finder(use_old ? old_collapsed : none);
     int changes = 0;
     for (DiffParagraph& p : paragraphs) {
         const std::string new_text = use_new ? text::collapse_spaces(p.plain_new()) : "";

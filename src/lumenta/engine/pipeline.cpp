@@ -118,17 +118,19 @@ void emit_replace_block(TokenStream& stream, const std::vector<std::string>& old
 
 TokenStream two_stage_stream(const std::vector<std::string>& old_paragraphs,
                              const std::vector<std::string>& new_paragraphs,
-                             const CompareOptions& options) {
+                             const CompareOptions& options,
+                             const std::vector<std::string>& old_collapsed,
+                             const std::vector<std::string>& new_collapsed) {
     Interner interner;
     std::vector<int> a;
     std::vector<int> b;
     a.reserve(old_paragraphs.size());
     b.reserve(new_paragraphs.size());
-    for (const auto& p : old_paragraphs) {
-        a.push_back(interner.id(norm_para(p, options)));
+    for (const auto& c : old_collapsed) {
+        a.push_back(interner.id(norm_collapsed(c, options)));
     }
-    for (const auto& p : new_paragraphs) {
-        b.push_back(interner.id(norm_para(p, options)));
+    for (const auto& c : new_collapsed) {
+        b.push_back(interner.id(norm_collapsed(c, options)));
     }
     TokenStream stream;
     SequenceMatcher matcher(a, b);

@@ -93,7 +93,20 @@ std::string norm_token(std::string_view token, const CompareOptions& options) {
 }
 
 std::string norm_para(std::string_view text, const CompareOptions& options) {
-    std::string t = text::collapse_spaces(text);
+    return norm_collapsed(text::collapse_spaces(text), options);
+}
+
+std::vector<std::string> collapse_all(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    for (const auto& t : texts) {
+        out.push_back(text::collapse_spaces(t));
+    }
+    return out;
+}
+
+std::string norm_collapsed(std::string collapsed, const CompareOptions& options) {
+    std::string t = std::move(collapsed);
     if (options.ignore_case) {
         t = text::to_lower(t);
     }
