@@ -2,9 +2,10 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <stdexcept>
 #include <system_error>
+
+#include "lumenta/util/temporary_sibling.h"
 
 namespace lumenta::cli {
 
@@ -65,9 +66,7 @@ std::string result_json(const engine::CompareResult& result) {
 
 void write_result_json(const engine::CompareResult& result, const std::filesystem::path& path) {
     const std::string data = result_json(result);
-    std::random_device rd;
-    const auto temp = path.parent_path() /
-                      ("." + path.filename().string() + "." + std::to_string(rd()) + ".part");
+    const auto temp = util::temporary_sibling(path);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(data.data(), static_cast<std::streamsize>(data.size()));

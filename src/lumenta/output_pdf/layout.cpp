@@ -7,7 +7,6 @@
 #include <map>
 #include <mutex>
 #include <numeric>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,6 +15,7 @@
 #include "lumenta/output_pdf/jpeg_image.h"
 #include "lumenta/output_pdf/paragraph_layout.h"
 #include "lumenta/output_pdf/table_layout.h"
+#include "lumenta/util/temporary_sibling.h"
 
 namespace lumenta::output_pdf {
 
@@ -35,12 +35,6 @@ PangoContextPtr make_context() {
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context.get(), 72.0);
     return context;
-}
-
-fs::path temporary_beside(const fs::path& output) {
-    std::random_device random;
-    const auto tag = std::to_string(random()) + std::to_string(random());
-    return output.parent_path() / ("." + output.filename().string() + "." + tag + ".part");
 }
 
 [[noreturn]] void write_failed(const fs::path& output, const char* cause) {
@@ -310,7 +304,7 @@ void flow_table(Flow& flow, const Table& table) {
 LayoutReport write_pdf(const Story& story, const PageSetup& setup, const DocumentInfo& info,
                        const PageCallback& on_page, const fs::path& output) {
     std::lock_guard guard(detail::font_lock());
-    const fs::path temp = temporary_beside(output);
+    const fs::path temp = util::temporary_sibling(output);
     LayoutReport report;
     try {
         SurfacePtr surface(cairo_pdf_surface_create(temp.c_str(), setup.width, setup.height));

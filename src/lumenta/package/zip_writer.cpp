@@ -3,10 +3,10 @@
 #include <zip.h>
 
 #include <memory>
-#include <random>
 #include <system_error>
 
 #include "lumenta/package/package_error.h"
+#include "lumenta/util/temporary_sibling.h"
 
 namespace lumenta::package {
 
@@ -16,16 +16,10 @@ struct ZipDiscard {
     void operator()(zip_t* z) const { zip_discard(z); }
 };
 
-std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
-    std::random_device rd;
-    const auto tag = std::to_string(rd()) + std::to_string(rd());
-    return path.parent_path() / ("." + path.filename().string() + "." + tag + ".part");
-}
-
 }  // namespace
 
 void write_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
-    const auto temp = temporary_sibling(path);
+    const auto temp = util::temporary_sibling(path);
     int error_code = 0;
     std::unique_ptr<zip_t, ZipDiscard> archive(
         zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error_code));
