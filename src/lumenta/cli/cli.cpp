@@ -7,6 +7,7 @@
 
 #include "lumenta/branding/branding.h"
 #include "lumenta/cli/json_result.h"
+#include "lumenta/cli/native_road.h"
 #include "lumenta/cli/summary.h"
 #include "lumenta/engine/compare.h"
 #include "lumenta/extract/extract.h"
@@ -72,11 +73,12 @@ struct Run {
     bool detail = true;
 };
 
-engine::CompareResult read_and_compare(const Run& run) {
-    const auto old_doc = extract::extract(run.args.alt);
-    const auto new_doc = extract::extract(run.args.neu);
+engine::CompareResult read_and_compare(const fs::path& old_path, const fs::path& new_path,
+                                       const Run& run, bool print_warnings = true) {
+    const auto old_doc = extract::extract(old_path);
+    const auto new_doc = extract::extract(new_path);
     for (const auto* doc : {&old_doc, &new_doc}) {
-        for (const auto& w : doc->warnings) {
+        for (const auto& w : print_warnings ? doc->warnings : std::vector<std::string>{}) {
             say("Hinweis: " + w);
         }
     }
@@ -107,8 +109,23 @@ int execute(Run run) {
             folder.string());
     }
 
-    const engine::CompareResult result = read_and_compare(run);
-    if (run.args.docx) {
+    const WorkingPaths work = convert_doc_inputs(run.args.alt, run.args.neu, say);
+    const fs::path& old_path = work.old_copy.path;
+    const fs::path& new_path = work.new_copy.path;
+    native_docx::NativeJob job{old_path,    new_path,        {},
+                               run.options, run.args.author, run.args.lang,
+                               run.detail,  run.args.alt,    run.args.neu};
+
+    std::optional<engine::CompareResult> native_result;
+    if (run.args.docx && is_docx(new_path)) {
+        job.output_path = util::unique_path(run.output_dir, run.base_name, ".docx");
+        if (auto outcome = try_native_word(job, say)) {
+            native_result = std::move(outcome->result);
+        }
+    }
+    const engine::CompareResult result =
+        native_result ? *native_result : read_and_compare(old_path, new_path, run);
+    if (run.args.docx && !native_result) {
         const auto path = util::unique_path(run.output_dir, run.base_name, ".docx");
         output_docx::build_trackchanges_docx(result, path, run.args.alt, run.args.neu,
                                              run.args.author, run.args.lang, run.detail,
@@ -116,10 +133,15 @@ int execute(Run run) {
         say("Erstellt: " + path.string());
     }
     if (run.args.pdf) {
-        const auto path = util::unique_path(run.output_dir, run.base_name, ".pdf");
-        output_pdf::build_redline_pdf(result, path, run.args.alt, run.args.neu, run.args.author,
-                                      run.args.lang, run.detail, run.options);
-        say("Erstellt: " + path.string());
+        job.output_path = util::unique_path(run.output_dir, run.base_name, ".pdf");
+        if (!is_docx(new_path) || !try_native_pdf(job, say)) {
+            // The standard PDF is laid out from the standard comparison.
+            const engine::CompareResult standard =
+                native_result ? read_and_compare(old_path, new_path, run, false) : result;
+            output_pdf::build_redline_pdf(standard, job.output_path, run.args.alt, run.args.neu,
+                                          run.args.author, run.args.lang, run.detail, run.options);
+            say("Erstellt: " + job.output_path.string());
+        }
     }
     if (!run.args.json.empty()) {
         write_result_json(result, run.args.json);

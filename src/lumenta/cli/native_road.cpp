@@ -1,0 +1,52 @@
+#include "lumenta/cli/native_road.h"
+
+#include "lumenta/extract/extract.h"
+
+namespace lumenta::cli {
+
+WorkingPaths convert_doc_inputs(const std::filesystem::path& alt, const std::filesystem::path& neu,
+                                const Say& say) {
+    WorkingPaths work{{alt, {}}, {neu, {}}};
+    try {
+        work.old_copy = platform::ensure_docx(alt);
+        work.new_copy = platform::ensure_docx(neu);
+    } catch (const std::exception& e) {
+        say(std::string("Hinweis: ") + e.what());
+    }
+    return work;
+}
+
+bool is_docx(const std::filesystem::path& path) {
+    return extract::file_extension(path) == ".docx";
+}
+
+std::optional<native_docx::NativeOutcome> try_native_word(native_docx::NativeJob job,
+                                                          const Say& say) {
+    try {
+        native_docx::NativeOutcome outcome = native_docx::build_native_trackchanges_docx(job);
+        say("Erstellt: " + outcome.path.string() +
+            " (nativer Word-Modus, Originalformatierung erhalten)");
+        for (const auto& note : outcome.notes) {
+            say("Hinweis: " + note);
+        }
+        return outcome;
+    } catch (const std::exception& e) {
+        say(std::string("Hinweis: nativer Word-Modus nicht moeglich (") + e.what() +
+            "), Standardmodus wird verwendet.");
+        return std::nullopt;
+    }
+}
+
+bool try_native_pdf(const native_docx::NativeJob& job, const Say& say) {
+    try {
+        const auto outcome = native_docx::build_native_redline_pdf(job);
+        say("Erstellt: " + outcome.path.string() + " (originalgetreue Redline-PDF)");
+        return true;
+    } catch (const std::exception& e) {
+        say(std::string("Hinweis: Redline-Druck nicht moeglich (") + e.what() +
+            "), Ersatzdarstellung wird verwendet.");
+        return false;
+    }
+}
+
+}  // namespace lumenta::cli

@@ -1,0 +1,182 @@
+// Writing one comparison result into the paragraphs of one part.
+
+#include <memory>
+#include <set>
+
+#include "lumenta/native_docx/detail.h"
+#include "lumenta/package/ooxml.h"
+#include "lumenta/package/package_error.h"
+#include "lumenta/package/xml_walk.h"
+
+namespace lumenta::native_docx::detail {
+
+namespace {
+
+using package::W_NS;
+
+constexpr std::string_view W14_NS = "http://schemas.microsoft.com/office/word/2010/wordml";
+
+// The result must map, in order, one paragraph with a surviving mark to each element, and
+// its new text must be that element's text; anything else would write a change into the
+// wrong paragraph.
+void check_correspondence(const std::vector<xmlNode*>& elements,
+                          const engine::CompareResult& result) {
+    std::size_t k = 0;
+    for (const auto& para : result.paragraphs) {
+        if (para.break_op == engine::OP_DELETE) {
+            continue;
+        }
+        if (k >= elements.size() || para.plain_new() != paragraph_text(elements[k])) {
+            throw package::PackageError(
+                "Das Vergleichsergebnis passt nicht zu den Absätzen des Dokuments (Absatz " +
+                std::to_string(k + 1) + ").");
+        }
+        ++k;
+    }
+    if (k != elements.size()) {
+        throw package::PackageError(
+            "Das Vergleichsergebnis passt nicht zur Zahl der Absätze des Dokuments.");
+    }
+}
+
+// The old element as a node of the revised document: serialised and parsed in the context
+// where it will stand, so its prefixes resolve to the declarations there. Null when it uses
+// a prefix the revised document does not declare.
+xmlNode* import_element(const xmlNode* source, xmlNode* context) {
+    struct BufferFree {
+        void operator()(xmlBuffer* b) const { xmlBufferFree(b); }
+    };
+    std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
+    if (!buffer || xmlNodeDump(buffer.get(), source->doc, const_cast<xmlNode*>(source), 0, 0) < 0) {
+        return nullptr;
+    }
+    const std::string xml(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                          static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+    try {
+        package::XmlNodeList nodes = package::parse_fragment(context, xml);
+        if (!package::is_element(nodes.get(), W_NS, "p") || nodes->next != nullptr) {
+            return nullptr;
+        }
+        return nodes.release();
+    } catch (const package::PackageError&) {
+        return nullptr;
+    }
+}
+
+// Paragraph ids of the old document would repeat ids of the revised one.
+void drop_paragraph_ids(xmlNode* p) {
+    package::remove_attribute(p, W14_NS, "paraId");
+    package::remove_attribute(p, W14_NS, "textId");
+}
+
+}  // namespace
+
+void clean_deleted_ppr(xmlNode* ppr) {
+    for (const auto name : {"sectPr", "numPr", "pPrChange"}) {
+        for (xmlNode* c : package::children(ppr, W_NS, name)) {
+            package::remove_node(c);
+        }
+    }
+    if (xmlNode* rpr = package::first_child(ppr, W_NS, "rPr")) {
+        for (const auto name : {"ins", "del"}) {
+            for (xmlNode* c : package::children(rpr, W_NS, name)) {
+                package::remove_node(c);
+            }
+        }
+    }
+}
+
+xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* container) {
+    xmlNode* place = anchor != nullptr ? anchor->parent : container;
+    if (place == nullptr) {
+        return nullptr;
+    }
+    xmlNode* el = source != nullptr ? import_element(source, place) : nullptr;
+    if (el != nullptr) {
+        drop_paragraph_ids(el);
+        if (xmlNode* ppr = package::first_child(el, W_NS, "pPr")) {
+            clean_deleted_ppr(ppr);
+        }
+    } else {
+        el = package::new_element(place, W_NS, "p");
+        const xmlNode* anchor_ppr =
+            anchor != nullptr ? package::first_child(anchor, W_NS, "pPr") : nullptr;
+        if (anchor_ppr != nullptr) {
+            xmlNode* ppr = package::copy_node(anchor_ppr);
+            clean_deleted_ppr(ppr);
+            xmlAddChild(el, ppr);
+        }
+    }
+    if (anchor != nullptr) {
+        xmlAddPrevSibling(anchor, el);
+    } else if (xmlNode* sect = package::first_child(container, W_NS, "sectPr")) {
+        xmlAddPrevSibling(sect, el);
+    } else {
+        xmlAddChild(container, el);
+    }
+    return el;
+}
+
+ApplyReport apply_result(const std::vector<xmlNode*>& elements, xmlNode* container,
+                         const engine::CompareResult& result, const Revision& rev,
+                         const std::vector<xmlNode*>& old_elements) {
+    check_correspondence(elements, result);
+    ApplyReport report;
+    std::size_t revised = 0;
+    std::size_t old = 0;
+    for (std::size_t index = 0; index < result.paragraphs.size(); ++index) {
+        const auto& para = result.paragraphs[index];
+        if (para.break_op != engine::OP_DELETE) {
+            xmlNode* el = elements[revised++];
+            if (para.has_changes()) {
+                if (has_field(el)) {
+                    report.unmarked.push_back(index);
+                } else {
+                    inject_paragraph(el, para, rev, true);
+                }
+            }
+            if (para.break_op != engine::OP_INSERT) {
+                ++old;
+            }
+            continue;
+        }
+        xmlNode* anchor = revised < elements.size() ? elements[revised] : nullptr;
+        const xmlNode* source = old < old_elements.size() ? old_elements[old] : nullptr;
+        ++old;
+        if (xmlNode* el = build_deleted_element(source, anchor, container)) {
+            inject_paragraph(el, para, rev, false);
+            if (!rev.flat) {
+                mark_paragraph_mark(el, engine::OP_DELETE, rev);
+            }
+        }
+    }
+    return report;
+}
+
+void remove_unpaired_move_ranges(xmlNode* root) {
+    for (const auto& [start_name, end_name] : {std::pair{"moveFromRangeStart", "moveFromRangeEnd"},
+                                               std::pair{"moveToRangeStart", "moveToRangeEnd"}}) {
+        const auto starts = package::descendants(root, W_NS, start_name);
+        const auto ends = package::descendants(root, W_NS, end_name);
+        std::set<std::string> start_ids;
+        std::set<std::string> end_ids;
+        for (const xmlNode* s : starts) {
+            start_ids.insert(package::attribute(s, W_NS, "id").value_or(""));
+        }
+        for (const xmlNode* e : ends) {
+            end_ids.insert(package::attribute(e, W_NS, "id").value_or(""));
+        }
+        for (xmlNode* s : starts) {
+            if (!end_ids.contains(package::attribute(s, W_NS, "id").value_or(""))) {
+                package::remove_node(s);
+            }
+        }
+        for (xmlNode* e : ends) {
+            if (!start_ids.contains(package::attribute(e, W_NS, "id").value_or(""))) {
+                package::remove_node(e);
+            }
+        }
+    }
+}
+
+}  // namespace lumenta::native_docx::detail

@@ -1,0 +1,149 @@
+// The native build: read both documents, compare, mark up every part, append the appendix,
+// pack the revised package again.
+
+#include <future>
+
+#include "lumenta/engine/compare.h"
+#include "lumenta/extract/extract.h"
+#include "lumenta/native_docx/detail.h"
+#include "lumenta/native_docx/native_docx.h"
+#include "lumenta/output_docx/appendix.h"
+#include "lumenta/package/ooxml.h"
+#include "lumenta/package/package_error.h"
+#include "lumenta/package/xml_walk.h"
+#include "lumenta/package/zip_writer.h"
+
+namespace lumenta::native_docx {
+
+namespace {
+
+using package::W_NS;
+
+// The old document: natively when it is a DOCX, else its paragraphs as extract reads them.
+struct OldSide {
+    std::optional<detail::NativePackage> native;
+    std::vector<std::string> texts;
+    std::vector<xmlNode*> elements;
+};
+
+OldSide read_old(const std::filesystem::path& path) {
+    OldSide old;
+    if (extract::file_extension(path) == ".docx") {
+        old.native = detail::extract_docx_native(path);
+        old.texts = old.native->texts;
+        old.elements = detail::paragraph_elements(package::root_element(old.native->document));
+    } else {
+        old.texts = extract::extract(path).paragraphs;
+    }
+    return old;
+}
+
+// format_changes of a comparison of both documents with their paragraph formats; 0 when
+// either cannot be read that way.
+int format_changes(const NativeJob& job) {
+    try {
+        const auto old_doc = extract::extract(job.old_path);
+        const auto new_doc = extract::extract(job.new_path);
+        return engine::compare(old_doc.paragraphs, new_doc.paragraphs, job.options,
+                               &old_doc.formats, &new_doc.formats)
+            .format_changes;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void append_appendix(xmlNode* root, const std::filesystem::path& package_dir,
+                     const engine::CompareResult& result, const NativeJob& job) {
+    xmlNode* body = package::first_child(root, W_NS, "body");
+    const std::string rid = output_docx::ensure_logo_in_package(package_dir);
+    const std::string xml =
+        output_docx::appendix_xml(result, job.display_old.empty() ? job.old_path : job.display_old,
+                                  job.display_new.empty() ? job.new_path : job.display_new,
+                                  job.author, job.lang, rid, job.detail, job.options);
+    // The fragment uses these prefixes without declaring them.
+    package::ensure_namespace(root, W_NS, "w");
+    package::ensure_namespace(root, package::R_NS, "r");
+    package::ensure_namespace(root, package::WP_NS, "wp");
+    package::XmlNodeList nodes = package::parse_fragment(body, xml);
+    xmlNode* final_sect = package::first_child(body, W_NS, "sectPr");
+    for (xmlNode* node = nodes.release(); node != nullptr;) {
+        xmlNode* next = node->next;
+        node->next = nullptr;
+        node->prev = nullptr;
+        if (final_sect != nullptr) {
+            xmlAddPrevSibling(final_sect, node);
+        } else {
+            xmlAddChild(body, node);
+        }
+        node = next;
+    }
+}
+
+std::string unmarked_note(std::size_t count) {
+    return std::to_string(count) +
+           (count == 1 ? " geaenderter Absatz mit Feldern (Inhaltsverzeichnis, Querverweis, "
+                         "Seitenzahl o. ae.) ist nicht markiert"
+                       : " geaenderte Absaetze mit Feldern (Inhaltsverzeichnis, Querverweise, "
+                         "Seitenzahlen o. ae.) sind nicht markiert") +
+           "; ihre Abweichungen stehen im Verzeichnis der Abweichungen.";
+}
+
+}  // namespace
+
+NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
+    auto formats = std::async(std::launch::async, [&job] { return format_changes(job); });
+    // The future is waited for on every path, also when the build throws.
+    struct Wait {
+        std::future<int>& f;
+        ~Wait() {
+            if (f.valid()) {
+                f.wait();
+            }
+        }
+    } wait{formats};
+
+    detail::NativePackage revised = detail::extract_docx_native(job.new_path);
+    OldSide old = read_old(job.old_path);
+    xmlNode* root = package::root_element(revised.document);
+
+    NativeOutcome outcome;
+    outcome.result = engine::compare(old.texts, revised.texts, job.options);
+
+    detail::Ids ids;
+    ids.value = std::max(ids.value, detail::largest_id(revised.folder.path()));
+    const detail::Revision rev{&ids, job.author, job.author, detail::revision_date(job.now), flat};
+
+    xmlNode* body = package::first_child(root, W_NS, "body");
+    outcome.unmarked_paragraphs = detail::apply_result(detail::paragraph_elements(root), body,
+                                                       outcome.result, rev, old.elements)
+                                      .unmarked;
+    if (old.native) {
+        const xmlNode* old_root = package::root_element(old.native->document);
+        auto parts = detail::compare_headers_footers(
+            revised.folder.path(), root, old.native->folder.path(), old_root, job.options, rev);
+        auto notes = detail::compare_notes(revised.folder.path(), root, old.native->folder.path(),
+                                           old_root, job.options, rev);
+        parts.insert(parts.end(), std::make_move_iterator(notes.begin()),
+                     std::make_move_iterator(notes.end()));
+        for (const auto& part : parts) {
+            const std::size_t offset = detail::append_result(outcome.result, part.result);
+            for (const std::size_t k : part.unmarked) {
+                outcome.unmarked_paragraphs.push_back(offset + k);
+            }
+        }
+    }
+    detail::remove_unpaired_move_ranges(root);
+    outcome.result.format_changes = formats.get();
+
+    append_appendix(root, revised.folder.path(), outcome.result, job);
+    package::write_xml_file(revised.folder.path() / "word" / "document.xml",
+                            revised.document.get());
+    package::zip_folder(revised.folder.path(), job.output_path);
+    outcome.path = job.output_path;
+    if (!outcome.unmarked_paragraphs.empty()) {
+        outcome.notes.push_back(unmarked_note(outcome.unmarked_paragraphs.size()));
+    }
+    return outcome;
+}
+
+}  // namespace lumenta::native_docx

@@ -1,0 +1,171 @@
+// The character format map of a paragraph and the inline objects kept at their places.
+
+#include <algorithm>
+
+#include "lumenta/native_docx/detail.h"
+#include "lumenta/package/ooxml.h"
+#include "lumenta/package/xml_walk.h"
+#include "lumenta/text/unicode.h"
+
+namespace lumenta::native_docx::detail {
+
+namespace {
+
+using package::is_element;
+using package::MC_NS;
+using package::W_NS;
+
+bool is_w(const xmlNode* node, std::string_view local) {
+    return is_element(node, W_NS, local);
+}
+
+// Run children that carry no text but must survive a rebuild of their paragraph.
+bool is_inline_keeper(const xmlNode* c) {
+    static constexpr std::string_view NAMES[] = {"drawing",
+                                                 "pict",
+                                                 "object",
+                                                 "footnoteReference",
+                                                 "endnoteReference",
+                                                 "commentReference",
+                                                 "br",
+                                                 "cr",
+                                                 "sym",
+                                                 "noBreakHyphen",
+                                                 "softHyphen",
+                                                 "ptab",
+                                                 "footnoteRef",
+                                                 "endnoteRef",
+                                                 "annotationRef",
+                                                 "separator",
+                                                 "continuationSeparator",
+                                                 "pgNum"};
+    if (is_element(c, MC_NS, "AlternateContent")) {
+        return true;
+    }
+    if (package::namespace_uri(c) != W_NS) {
+        return false;
+    }
+    for (const auto name : NAMES) {
+        if (package::local_name(c) == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Paragraph-level marks whose partner may stand in another paragraph.
+bool is_range_mark(const xmlNode* c) {
+    static constexpr std::string_view NAMES[] = {"bookmarkStart",     "bookmarkEnd",
+                                                 "commentRangeStart", "commentRangeEnd",
+                                                 "permStart",         "permEnd"};
+    if (package::namespace_uri(c) != W_NS) {
+        return false;
+    }
+    for (const auto name : NAMES) {
+        if (package::local_name(c) == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct RawItem {
+    char32_t ch = 0;               // the character; 0 for a keeper
+    const xmlNode* rpr = nullptr;  // its run properties
+    xmlNode* keeper = nullptr;
+    bool in_run = false;
+};
+
+struct Collector {
+    bool keep_inline;
+    std::vector<RawItem> items;
+
+    void run(xmlNode* r, bool deleted) {
+        const xmlNode* rpr = package::first_child(r, W_NS, "rPr");
+        for (xmlNode* c = r->children; c != nullptr; c = c->next) {
+            if (!is_element(c)) {
+                continue;
+            }
+            if (is_w(c, "t")) {
+                for (const char32_t ch : text::to_u32(package::text_content(c))) {
+                    items.push_back({ch, rpr, nullptr, false});
+                }
+            } else if (is_w(c, "tab")) {
+                items.push_back({U' ', rpr, nullptr, false});
+            } else if (keep_inline && !deleted && is_inline_keeper(c)) {
+                items.push_back({0, rpr, c, true});
+            }
+        }
+    }
+
+    void below(xmlNode* node, bool deleted) {
+        for (xmlNode* c = node->children; c != nullptr; c = c->next) {
+            if (!is_element(c) || is_element(c, MC_NS, "Fallback") || is_w(c, "p") ||
+                is_w(c, "pPr")) {
+                continue;
+            }
+            if (is_w(c, "r")) {
+                run(c, deleted);
+            } else if (keep_inline && !deleted && is_range_mark(c)) {
+                items.push_back({0, nullptr, c, false});
+            } else {
+                below(c, deleted || is_w(c, "del") || is_w(c, "moveFrom"));
+            }
+        }
+    }
+};
+
+}  // namespace
+
+package::XmlNodeList rpr_without_emphasis(const xmlNode* rpr) {
+    if (rpr == nullptr) {
+        return nullptr;
+    }
+    package::XmlNodeList copy(package::copy_node(rpr));
+    for (const auto name : {"b", "bCs", "i", "iCs", "u", "strike", "dstrike"}) {
+        for (xmlNode* c : package::children(copy.get(), W_NS, name)) {
+            package::remove_node(c);
+        }
+    }
+    return copy;
+}
+
+ParagraphSource read_paragraph_source(xmlNode* p, bool keep_inline) {
+    Collector collector{keep_inline, {}};
+    collector.below(p, false);
+
+    ParagraphSource src;
+    bool pending = false;
+    const xmlNode* last = nullptr;
+    for (const RawItem& item : collector.items) {
+        if (item.keeper != nullptr) {
+            src.keepers.push_back({src.map.rpr.size(), item.keeper, item.rpr, item.in_run});
+            continue;
+        }
+        if (is_text_space(item.ch)) {
+            pending = !src.map.rpr.empty();
+            continue;
+        }
+        if (pending) {
+            auto space = rpr_without_emphasis(last);
+            src.map.rpr.push_back(space.get());
+            if (space) {
+                src.map.owned.push_back(std::move(space));
+            }
+            pending = false;
+        }
+        src.map.rpr.push_back(item.rpr);
+        last = item.rpr;
+    }
+    // Keepers after the last character stay at the end.
+    for (Keeper& k : src.keepers) {
+        k.position = std::min(k.position, src.map.rpr.size());
+    }
+    return src;
+}
+
+CharFormatMap char_format_map(const xmlNode* p) {
+    return read_paragraph_source(const_cast<xmlNode*>(p), false).map;
+}
+
+}  // namespace lumenta::native_docx::detail

@@ -1,0 +1,60 @@
+#pragma once
+
+// The native Word mode: the differences written as tracked changes into a copy of the
+// revised DOCX itself, so that its styles, numbering, tables, headers, footers, notes and
+// images all survive; and the redline PDF printed from a flat, colour-marked copy of it.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lumenta/engine/model.h"
+
+namespace lumenta::native_docx {
+
+// Everything one native build needs, given before it starts.
+struct NativeJob {
+    std::filesystem::path old_path;     // a DOCX is read natively, any other format by extract
+    std::filesystem::path new_path;     // the revised document, a DOCX
+    std::filesystem::path output_path;  // the .docx to write (the .pdf for the redline PDF)
+    engine::CompareOptions options;
+    std::string author;  // author of every revision; empty writes an empty w:author
+    std::string lang = "de";
+    bool detail = true;  // the appendix holds the schedule of differences
+    // Names shown in the appendix; when empty, old_path and new_path are shown.
+    std::filesystem::path display_old;
+    std::filesystem::path display_new;
+    // Time stamp of every revision and of the appendix (local wall-clock time is written).
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+};
+
+struct NativeOutcome {
+    std::filesystem::path path;  // the file written
+    // The comparison of the main part, followed by the paragraphs of the headers, footers,
+    // footnotes and endnotes that differ (their changes are in `changes` and the word counts,
+    // numbered after the body's; paragraph_index points into `paragraphs` as usual).
+    engine::CompareResult result;
+    // Indices into result.paragraphs of changed paragraphs that were left unmarked because
+    // their fields must not be rebuilt (tables of contents, cross-references, page numbers).
+    std::vector<std::size_t> unmarked_paragraphs;
+    // Notes for the user, German, without the "Hinweis: " prefix.
+    std::vector<std::string> notes;
+};
+
+// Writes the revised document with every difference as a tracked change, the old document's
+// deleted paragraphs in place, the headers, footers and notes compared, and the appendix at
+// the end, to job.output_path (a file already there is replaced only by a complete one).
+// With `flat`, no revision elements are written: the revision look becomes direct formatting
+// (for printing). Unedited parts of the package are written back byte for byte. Throws on
+// any failure (no WordprocessingML body, XML that does not parse, missing logo asset, a file
+// that cannot be written); the working folders are removed in every case.
+NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat = false);
+
+// Prints the flat build of job to the PDF job.output_path through LibreOffice (Word
+// automation where it exists). Throws "PDF-Druck nicht verfuegbar" when no converter made a
+// PDF, and whatever the flat build throws; job.output_path is touched only once a PDF exists.
+NativeOutcome build_native_redline_pdf(const NativeJob& job);
+
+}  // namespace lumenta::native_docx

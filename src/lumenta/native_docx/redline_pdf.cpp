@@ -1,0 +1,73 @@
+// The native redline PDF: the flat build printed by a word processor.
+
+#include <stdexcept>
+#include <system_error>
+
+#include "lumenta/native_docx/detail.h"
+#include "lumenta/native_docx/native_docx.h"
+#include "lumenta/platform/office.h"
+#include "lumenta/platform/temp_dir.h"
+#include "lumenta/util/temporary_sibling.h"
+
+namespace lumenta::native_docx {
+
+namespace {
+
+// Limit of one LibreOffice print of the flat document.
+constexpr std::chrono::seconds PRINT_TIMEOUT{300};
+
+// The PDF made from `docx` in `out_dir` by Word automation or LibreOffice; nothing when
+// neither succeeded. Never throws.
+std::optional<std::filesystem::path> docx_to_pdf(const std::filesystem::path& docx,
+                                                 const std::filesystem::path& out_dir) {
+    try {
+        if (platform::detail::word_automation_available()) {
+            if (auto pdf = platform::detail::convert_via_word_com(docx, "pdf", out_dir)) {
+                return pdf;
+            }
+        }
+        return platform::detail::convert_via_soffice(docx, "pdf", out_dir, PRINT_TIMEOUT);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Copies the PDF beside `target` and renames it into place, so `target` only ever holds a
+// whole file.
+void place(const std::filesystem::path& pdf, const std::filesystem::path& target) {
+    const auto part = util::temporary_sibling(target);
+    std::error_code ec;
+    std::filesystem::copy_file(pdf, part, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) {
+        std::filesystem::rename(part, target, ec);
+    }
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+        throw std::runtime_error("Datei kann nicht geschrieben werden: " + target.string() + " (" +
+                                 ec.message() + ")");
+    }
+}
+
+}  // namespace
+
+NativeOutcome build_native_redline_pdf(const NativeJob& job) {
+    const platform::TempDir work = platform::TempDir::create("paraloom_pdf_");
+    std::string name = job.output_path.stem().string();
+    if (name.empty()) {
+        name = "Vergleich";
+    }
+    NativeJob flat_job = job;
+    flat_job.output_path = work.path() / (name + ".docx");
+    NativeOutcome outcome = build_native_trackchanges_docx(flat_job, true);
+
+    const auto pdf = docx_to_pdf(flat_job.output_path, work.path());
+    if (!pdf) {
+        throw std::runtime_error("PDF-Druck nicht verfuegbar");
+    }
+    place(*pdf, job.output_path);
+    outcome.path = job.output_path;
+    return outcome;
+}
+
+}  // namespace lumenta::native_docx
