@@ -258,7 +258,8 @@ TEST_F(PdfChars, SelfReferencingFormEndsWithoutLooping) {
     page.replaceKey("/Resources", res);
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "/Fm1 Do"));
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
-    QPDFWriter w(pdf, file("loop.pdf").c_str());
+    const auto loop_pdf = file("loop.pdf");  // QPDFWriter keeps the name's pointer
+    QPDFWriter w(pdf, loop_pdf.c_str());
     w.write();
     EXPECT_EQ(page_text(read_pdf_content(file("loop.pdf")).pages.at(0)), "x");
 }
