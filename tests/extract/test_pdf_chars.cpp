@@ -339,7 +339,16 @@ TEST_F(PdfChars, FilesThatAreNoPdfGiveAClearError) {
                 << name << ": " << e.what();
         }
     }
-    EXPECT_THROW(read_pdf_content(file("missing.pdf")), std::filesystem::filesystem_error);
+    try {
+        read_pdf_content(file("missing.pdf"));
+        FAIL() << "a missing file was read";
+    } catch (const ExtractError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Datei kann nicht gelesen werden: ", 0), 0u)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("missing.pdf (Datei nicht gefunden)"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 TEST(PdfCMap, CodespacesDecideCodeLengths) {

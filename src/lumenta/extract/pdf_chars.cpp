@@ -1,15 +1,14 @@
 #include "lumenta/extract/pdf_chars.h"
 
 #include <cmath>
-#include <fstream>
 #include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <system_error>
 
 #include "lumenta/extract/extract.h"
+#include "lumenta/extract/file_bytes.h"
 #include "lumenta/extract/pdf_interpreter.h"
 
 namespace lumenta::extract::detail {
@@ -17,7 +16,7 @@ namespace lumenta::extract::detail {
 namespace {
 
 std::string unreadable(const std::filesystem::path& path, const char* cause) {
-    return "PDF-Datei kann nicht gelesen werden: " + path.filename().string() + " (" + cause + ")";
+    return "PDF-Datei kann nicht gelesen werden: " + path_text(path.filename()) + " (" + cause + ")";
 }
 
 struct PageBox {
@@ -55,14 +54,18 @@ Matrix page_transform(const PageBox& b, int rotate) {
     }
 }
 
+// 0, 90, 180 or 270; a value that is no finite number gives 0.
 int page_rotation(QPDFPageObjectHelper& page) {
     auto r = page.getAttribute("/Rotate", false);
     if (!r.isNumber())
         return 0;
-    int deg = static_cast<int>(std::lround(r.getNumericValue())) % 360;
+    const double v = r.getNumericValue();
+    if (!std::isfinite(v))
+        return 0;
+    double deg = std::fmod(std::nearbyint(v), 360.0);  // within (-360, 360), safe to convert
     if (deg < 0)
         deg += 360;
-    return (deg / 90) * 90;
+    return (static_cast<int>(deg) / 90) * 90;
 }
 
 PdfPage read_page(QPDFPageObjectHelper& helper, FontCache& fonts, std::vector<std::string>& notes) {
@@ -93,24 +96,19 @@ PdfPage read_page(QPDFPageObjectHelper& helper, FontCache& fonts, std::vector<st
 }  // namespace
 
 PdfContent read_pdf_content(const std::filesystem::path& path, std::size_t max_pages) {
-    {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) {
-            throw std::filesystem::filesystem_error(
-                "cannot open file", path,
-                std::make_error_code(std::errc::no_such_file_or_directory));
-        }
-    }
+    // The same checks and messages as the other readers: missing, a folder, a device or a
+    // pipe, no permission. The bytes must outlive `pdf`, which reads from them.
+    const std::string bytes = read_file_bytes(path);
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.setAttemptRecovery(true);
     try {
-        pdf.processFile(path.string().c_str(), "");
+        pdf.processMemoryFile(path_text(path).c_str(), bytes.data(), bytes.size(), "");
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() == qpdf_e_password) {
             throw ExtractError(
                 "PDF-Datei ist mit einem Kennwort geschuetzt und kann nicht gelesen werden: " +
-                path.filename().string());
+                path_text(path.filename()));
         }
         throw ExtractError(unreadable(path, "beschaedigt oder keine PDF-Datei"));
     } catch (const std::exception&) {
@@ -130,8 +128,10 @@ PdfContent read_pdf_content(const std::filesystem::path& path, std::size_t max_p
         try {
             content.pages.push_back(read_page(pages[i], fonts, content.notes));
         } catch (const std::exception& e) {
+            // Also std::bad_alloc: the page is lost, and the caller must say so.
             content.notes.push_back("page " + std::to_string(i + 1) + ": " + e.what());
             content.pages.emplace_back();
+            content.lost_pages.push_back(i + 1);
         }
     }
     for (const auto& w : pdf.getWarnings())

@@ -60,13 +60,17 @@ struct PdfContent {
     std::size_t page_count = 0;  // pages of the file, also those beyond max_pages
     std::vector<PdfPage> pages;
     std::vector<std::string> notes;  // problems met and recovered from (English, for logs)
+    // Numbers (from 1) of the pages that could not be read at all; each stands in `pages` as
+    // an empty page.
+    std::vector<std::size_t> lost_pages;
 };
 
 // Opens and reads the file, at most `max_pages` pages from the first. Throws ExtractError
-// with a German message when the file cannot be opened as a PDF (damaged beyond repair, not
-// a PDF, or encrypted with a password other than the empty one); a file that is missing or
-// unreadable gives std::filesystem::filesystem_error. Damage inside a page costs that
-// page's remaining content, never the call.
+// with a German message when the file cannot be read (missing, a folder, a device or pipe,
+// no permission: "Datei kann nicht gelesen werden: <path> (<cause>)") or cannot be opened as
+// a PDF (damaged beyond repair, not a PDF, or encrypted with a password other than the empty
+// one). Damage inside a page costs that page's remaining content, never the call; a page
+// that fails as a whole is listed in lost_pages.
 PdfContent read_pdf_content(const std::filesystem::path& path,
                             std::size_t max_pages = std::numeric_limits<std::size_t>::max());
 

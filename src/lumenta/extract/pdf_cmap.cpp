@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <optional>
 
@@ -12,7 +13,10 @@ namespace lumenta::extract::detail {
 namespace {
 
 // Ranges up to this many codes are expanded into the single-code map.
-constexpr std::uint32_t EXPAND_LIMIT = 256;
+constexpr std::uint64_t EXPAND_LIMIT = 256;
+// Arrays nested deeper than this are damage: the lexer gives their brackets as keywords
+// instead of descending (the lexer recurses once per level).
+constexpr int MAX_ARRAY_DEPTH = 32;
 
 struct Token {
     enum Kind { hex, name, number, keyword, array } kind = keyword;
@@ -25,7 +29,10 @@ class Lexer {
   public:
     explicit Lexer(std::string_view data) : data_(data) {}
 
-    std::optional<Token> next() {
+    std::optional<Token> next() { return next_at(0); }
+
+  private:
+    std::optional<Token> next_at(int depth) {
         skip_space();
         if (pos_ >= data_.size())
             return std::nullopt;
@@ -41,6 +48,10 @@ class Lexer {
             pos_ += (pos_ + 1 < data_.size() && data_[pos_ + 1] == '>') ? 2 : 1;
             return Token{Token::keyword, ">>", 0, {}};
         }
+        if (c == '[' && depth >= MAX_ARRAY_DEPTH) {
+            ++pos_;
+            return Token{Token::keyword, "[", 0, {}};
+        }
         if (c == '[') {
             ++pos_;
             Token arr{Token::array, {}, 0, {}};
@@ -52,7 +63,7 @@ class Lexer {
                     ++pos_;
                     break;
                 }
-                auto t = next();
+                auto t = next_at(depth + 1);
                 if (!t)
                     break;
                 arr.items.push_back(std::move(*t));
@@ -74,12 +85,17 @@ class Lexer {
             ++pos_;  // a stray delimiter
             return Token{Token::keyword, std::string(1, c), 0, {}};
         }
-        if (is_number(word))
-            return Token{Token::number, word, std::atoll(word.c_str()), {}};
+        if (is_number(word)) {
+            long long v = 0;
+            const char* b = word.data() + (word[0] == '+' ? 1 : 0);
+            const auto r = std::from_chars(b, word.data() + word.size(), v);
+            if (r.ec != std::errc{})  // out of range of 64 bits: no usable number
+                return Token{Token::keyword, std::move(word), 0, {}};
+            return Token{Token::number, word, v, {}};
+        }
         return Token{Token::keyword, std::move(word), 0, {}};
     }
 
-  private:
     static bool is_delim(char c) {
         return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
                c == '}' || c == '/' || c == '%';
@@ -236,18 +252,22 @@ void add_bfrange(CMap& cmap, const Token& lo, const Token& hi, const Token& dst)
     const std::uint32_t b = code_value(hi.text);
     if (b < a)
         return;
+    // Counted over the b - a + 1 codes with a 64-bit index, so that b = 0xFFFFFFFF ends.
+    const std::uint64_t count = std::uint64_t{b} - a + 1;
     if (dst.kind == Token::array) {
-        for (std::size_t i = 0; i < dst.items.size() && a + i <= b; ++i) {
-            cmap.unicode[a + static_cast<std::uint32_t>(i)] = destination_text(dst.items[i]);
+        for (std::uint64_t i = 0; i < dst.items.size() && i < count; ++i) {
+            cmap.unicode[static_cast<std::uint32_t>(a + i)] =
+                destination_text(dst.items[static_cast<std::size_t>(i)]);
         }
         return;
     }
     if (dst.kind != Token::hex)
         return;
     const std::u16string base = to_u16(dst.text);
-    if (b - a < EXPAND_LIMIT) {
-        for (std::uint32_t c = a; c <= b; ++c) {
-            cmap.unicode[c] = u16_to_utf8(offset_last(base, c - a));
+    if (count <= EXPAND_LIMIT) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            cmap.unicode[static_cast<std::uint32_t>(a + i)] =
+                u16_to_utf8(offset_last(base, static_cast<std::uint32_t>(i)));
         }
     } else {
         cmap.unicode_ranges.push_back({a, b, base});
@@ -259,7 +279,7 @@ void add_cidrange(CMap& cmap, const Token& lo, const Token& hi, const Token& cid
         return;
     const std::uint32_t a = code_value(lo.text);
     const std::uint32_t b = code_value(hi.text);
-    if (b < a || cid.value < 0)
+    if (b < a || cid.value < 0 || cid.value > 0xFFFFFFFF)
         return;
     cmap.cid_ranges.push_back({a, b, static_cast<std::uint32_t>(cid.value)});
 }
@@ -303,7 +323,7 @@ CMap parse_cmap(std::string_view data) {
         } else if (op == "endcidchar") {
             for (std::size_t i = 0; i + 1 < operands.size(); i += 2) {
                 if (operands[i].kind == Token::hex && operands[i + 1].kind == Token::number &&
-                    operands[i + 1].value >= 0) {
+                    operands[i + 1].value >= 0 && operands[i + 1].value <= 0xFFFFFFFF) {
                     cmap.cid_singles[code_value(operands[i].text)] =
                         static_cast<std::uint32_t>(operands[i + 1].value);
                 }

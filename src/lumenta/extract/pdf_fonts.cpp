@@ -1,6 +1,7 @@
 #include "lumenta/extract/pdf_fonts.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <qpdf/Buffer.hh>
 
@@ -28,6 +29,16 @@ std::optional<double> number(QPDFObjectHandle o) {
             return v;
     }
     return std::nullopt;
+}
+
+// An integral PDF number within [lo, hi]; anything else (fractions included) gives nothing.
+std::optional<std::int64_t> integer_in(QPDFObjectHandle o, std::int64_t lo, std::int64_t hi) {
+    const auto v = number(o);
+    if (!v || *v != std::floor(*v) || *v < static_cast<double>(lo) ||
+        *v > static_cast<double>(hi)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(*v);
 }
 
 std::string name_of(QPDFObjectHandle o) {
@@ -120,7 +131,8 @@ void load_simple(PdfFont& font, QPDFObjectHandle dict, const std::string& subtyp
             vscale = number(fm.getArrayItem(3)).value_or(0.001);
         }
     }
-    const int flags = static_cast<int>(number(key(descriptor, "/Flags")).value_or(0));
+    // /Flags is a 32-bit field; other values read as no flags.
+    const std::int64_t flags = integer_in(key(descriptor, "/Flags"), 0, 0xFFFFFFFF).value_or(0);
 
     // Code -> glyph name: base encoding, then the font's own, then /Differences.
     std::array<std::string, 256> glyphs;
@@ -158,15 +170,17 @@ void load_simple(PdfFont& font, QPDFObjectHandle dict, const std::string& subtyp
     }
     auto diffs = key(enc, "/Differences");
     if (diffs.isArray()) {
-        int code = 0;
+        // -1: no valid code given yet; names after a bad code are skipped up to the next one.
+        std::int64_t code = -1;
         for (int i = 0, n = diffs.getArrayNItems(); i < n; ++i) {
             auto item = diffs.getArrayItem(i);
             if (item.isNumber()) {
-                code = static_cast<int>(item.getNumericValue());
+                code = integer_in(item, 0, 255).value_or(-1);
             } else if (item.isName()) {
                 if (code >= 0 && code < 256)
                     glyphs[static_cast<std::size_t>(code)] = name_of(item);
-                ++code;
+                if (code >= 0)
+                    ++code;
             }
         }
     }
@@ -177,7 +191,8 @@ void load_simple(PdfFont& font, QPDFObjectHandle dict, const std::string& subtyp
 
     // Widths: /Widths, else the standard metrics, else half an em.
     auto widths = key(dict, "/Widths");
-    const int first = static_cast<int>(number(key(dict, "/FirstChar")).value_or(0));
+    // A /FirstChar outside the codes makes /Widths cover no code.
+    const int first = static_cast<int>(integer_in(key(dict, "/FirstChar"), 0, 255).value_or(256));
     const double missing = number(key(descriptor, "/MissingWidth")).value_or(0) * scale;
     for (int c = 0; c < 256; ++c) {
         auto idx = static_cast<std::size_t>(c);
@@ -214,6 +229,11 @@ void load_simple(PdfFont& font, QPDFObjectHandle dict, const std::string& subtyp
     }
 }
 
+// CIDs are at most 32 bits; a range of /W spans at most this many of them (the CIDs of one
+// font are 16-bit in practice). Wider or inverted ranges are damage and are skipped.
+constexpr std::int64_t MAX_CID = 0xFFFFFFFF;
+constexpr std::int64_t MAX_CID_RANGE = 0x10000;
+
 void load_cid_widths(PdfFont& font, QPDFObjectHandle cidfont) {
     font.default_width = number(key(cidfont, "/DW")).value_or(1000) / 1000.0;
     auto w = key(cidfont, "/W");
@@ -221,30 +241,26 @@ void load_cid_widths(PdfFont& font, QPDFObjectHandle cidfont) {
         return;
     const int n = w.getArrayNItems();
     for (int i = 0; i < n;) {
-        auto first = number(w.getArrayItem(i));
+        const auto first = integer_in(w.getArrayItem(i), 0, MAX_CID);
         if (!first)
             break;
         if (i + 1 < n && w.getArrayItem(i + 1).isArray()) {
             auto list = w.getArrayItem(i + 1);
-            for (int j = 0, m = list.getArrayNItems(); j < m; ++j) {
-                if (auto v = number(list.getArrayItem(j))) {
-                    font.cid_width[static_cast<std::uint32_t>(*first) +
-                                   static_cast<std::uint32_t>(j)] = *v / 1000.0;
-                }
+            const std::int64_t m = list.getArrayNItems();
+            for (std::int64_t j = 0; j < m && *first + j <= MAX_CID; ++j) {
+                if (auto v = number(list.getArrayItem(static_cast<int>(j))))
+                    font.cid_width[static_cast<std::uint32_t>(*first + j)] = *v / 1000.0;
             }
             i += 2;
         } else if (i + 2 < n) {
-            auto last = number(w.getArrayItem(i + 1));
-            auto v = number(w.getArrayItem(i + 2));
+            const auto last = integer_in(w.getArrayItem(i + 1), 0, MAX_CID);
+            const auto v = number(w.getArrayItem(i + 2));
             if (!last || !v)
                 break;
-            // Guard against absurd ranges in damaged files.
-            const double count = *last - *first;
-            if (count >= 0 && count < 70000) {
-                for (auto c = static_cast<std::uint32_t>(*first);
-                     c <= static_cast<std::uint32_t>(*last); ++c) {
-                    font.cid_width[c] = *v / 1000.0;
-                }
+            const std::int64_t count = *last - *first + 1;
+            if (count >= 1 && count <= MAX_CID_RANGE) {
+                for (std::int64_t k = 0; k < count; ++k)
+                    font.cid_width[static_cast<std::uint32_t>(*first + k)] = *v / 1000.0;
             }
             i += 3;
         } else {

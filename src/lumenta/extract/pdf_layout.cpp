@@ -247,7 +247,8 @@ ParaFormat pdf_block_format(const TextBlock& block, double body_size) {
     fmt.bold = block.bold;
     const double s = block.size;
     if (s > 0) {
-        fmt.size_halfpt = static_cast<int>(std::nearbyint(s * 2));
+        // Word's range for a font size: 1 to 3276 half-points.
+        fmt.size_halfpt = static_cast<int>(std::clamp(std::nearbyint(s * 2), 1.0, 3276.0));
         if (s >= 1.5 * body_size) {
             fmt.heading = 1;
         } else if (s >= 1.25 * body_size) {

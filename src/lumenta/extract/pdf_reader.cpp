@@ -44,6 +44,22 @@ std::string scanned_pages_warning(std::size_t non_text, std::size_t pages) {
            "unberuecksichtigt.";
 }
 
+// Pages that could not be read at all (numbers from 1), as one note.
+std::string lost_pages_warning(const std::vector<std::size_t>& pages) {
+    std::string list;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == pages.size() ? " und " : ", ";
+        list += std::to_string(pages[i]);
+    }
+    if (pages.size() == 1) {
+        return "Seite " + list +
+               " des PDF konnte nicht gelesen werden; ihr Text fehlt im Vergleich.";
+    }
+    return "Die Seiten " + list +
+           " des PDF konnten nicht gelesen werden; ihr Text fehlt im Vergleich.";
+}
+
 std::size_t code_points(std::string_view s) {
     std::size_t n = 0;
     for (const char c : s)
@@ -176,6 +192,8 @@ ExtractedDocument extract_pdf(const std::filesystem::path& path, bool remove_hea
         doc.warnings.push_back(scanned_pages_warning(non_text_pages, page_count));
     }
     doc.has_non_text_regions = non_text_pages >= 1;
+    if (!content.lost_pages.empty())
+        doc.warnings.push_back(lost_pages_warning(content.lost_pages));
     if (has_revision_markup(content.pages)) {
         doc.warnings.push_back(WARN_REVISIONS);
         doc.has_revisions = true;
