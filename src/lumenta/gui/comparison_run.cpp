@@ -1,0 +1,237 @@
+#include "lumenta/gui/comparison_run.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <system_error>
+
+#include "lumenta/engine/compare.h"
+#include "lumenta/extract/extract.h"
+#include "lumenta/i18n/i18n.h"
+#include "lumenta/native_docx/native_docx.h"
+#include "lumenta/output_docx/trackchanges.h"
+#include "lumenta/output_pdf/redline_pdf.h"
+#include "lumenta/platform/doc_conversion.h"
+#include "lumenta/util/output_paths.h"
+
+namespace lumenta::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using i18n::tr;
+
+bool has_extension(const fs::path& path, std::string_view ext) {
+    return extract::file_extension(path) == ext;
+}
+
+// Something is in the way of the result's name and cannot simply be replaced by a rename:
+// a folder, or a file we may not write (a result still held open read-only).
+bool blocked(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status)) {
+        return false;
+    }
+    return !fs::is_regular_file(status) || ::access(path.c_str(), W_OK) != 0;
+}
+
+engine::CompareResult compare_documents(const extract::ExtractedDocument& old_doc,
+                                        const extract::ExtractedDocument& new_doc,
+                                        const engine::CompareOptions& options) {
+    return engine::compare(old_doc.paragraphs, new_doc.paragraphs, options, &old_doc.formats,
+                           &new_doc.formats);
+}
+
+native_docx::NativeJob native_job(const CompareJob& job, const fs::path& work_old,
+                                  const fs::path& work_new, const fs::path& output) {
+    native_docx::NativeJob native;
+    native.old_path = work_old;
+    native.new_path = work_new;
+    native.output_path = output;
+    native.options = job.options;
+    native.author = job.author;
+    native.lang = job.lang;
+    native.detail = job.detail;
+    native.display_old = job.file_old;
+    native.display_new = job.file_new;
+    return native;
+}
+
+// Step 1: warnings and the non-text notice of PDF inputs, read before anything else.
+// Returns the notice for the end of the run; a failure only loses what it had not produced.
+std::string precheck_pdfs(const CompareJob& job, const ProgressFn& progress) {
+    std::string notice;
+    try {
+        for (const auto* path : {&job.file_old, &job.file_new}) {
+            if (!has_extension(*path, ".pdf")) {
+                continue;
+            }
+            const auto doc = extract::extract(*path);
+            for (const auto& warning : doc.warnings) {
+                progress(8, tr("hint", job.lang) + warning);
+            }
+            if (doc.has_non_text_regions) {
+                notice = tr("ocr_result_hint", job.lang);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return notice;
+}
+
+// Step 2: DOCX working copies of DOC inputs; a failed conversion keeps the DOC itself.
+struct WorkingPaths {
+    fs::path old_path, new_path;
+    platform::DocxWorkingCopy old_copy, new_copy;  // keep converted copies alive
+};
+
+WorkingPaths working_paths(const CompareJob& job, const ProgressFn& progress) {
+    WorkingPaths work{job.file_old, job.file_new, {}, {}};
+    const auto convert = [&](fs::path& path, platform::DocxWorkingCopy& copy, const char* key) {
+        if (!has_extension(path, ".doc")) {
+            return;
+        }
+        progress(5, tr(key, job.lang));
+        try {
+            copy = platform::ensure_docx(path);
+            path = copy.path;
+        } catch (const std::exception&) {
+        }
+    };
+    convert(work.old_path, work.old_copy, "log_read_old");
+    convert(work.new_path, work.new_copy, "log_read_new");
+    return work;
+}
+
+}  // namespace
+
+namespace detail {
+
+fs::path save_result(const CompareJob& job, const BuildFn& build, const std::string& ext,
+                     const ProgressFn& progress) {
+    fs::path path = job.target_dir / (job.target_base + ext);
+    if (blocked(path)) {
+        path = util::unique_path(job.target_dir, job.target_base, ext);
+    }
+    try {
+        build(path);
+        return path;
+    } catch (const std::exception& e) {
+        const bool os_error = dynamic_cast<const std::system_error*>(&e) != nullptr;
+        if (!os_error && util::is_writable(job.target_dir)) {
+            throw;
+        }
+    }
+    const fs::path folder = util::fallback_dir();
+    path = util::unique_path(folder, job.target_base, ext);
+    build(path);
+    progress(92, tr("out_fallback", job.lang, {{"d", folder.string()}}));
+    return path;
+}
+
+}  // namespace detail
+
+CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress) {
+    const std::string& lang = job.lang;
+    const std::string nontext_notice = precheck_pdfs(job, progress);
+    const WorkingPaths work = working_paths(job, progress);
+
+    CompareOutcome outcome;
+    std::optional<engine::CompareResult> result;
+    bool result_is_native = false;
+
+    // Step 3: the native Word result, revisions written into a copy of the new DOCX.
+    if (job.make_docx && has_extension(work.new_path, ".docx") && !job.has_revisions) {
+        try {
+            progress(20, tr("log_read_new", lang));
+            progress(50, tr("log_compare", lang));
+            progress(70, tr("log_docx", lang));
+            const auto path = detail::save_result(
+                job,
+                [&](const fs::path& output) {
+                    auto made = native_docx::build_native_trackchanges_docx(
+                        native_job(job, work.old_path, work.new_path, output));
+                    result = std::move(made.result);
+                },
+                ".docx", progress);
+            outcome.outputs.push_back(path);
+            result_is_native = true;
+        } catch (const std::exception&) {
+            result.reset();
+        }
+    }
+
+    // Step 4: the standard road.
+    if (!result_is_native) {
+        progress(10, tr("log_read_old", lang));
+        const auto old_doc = extract::extract(work.old_path, job.revision_mode);
+        progress(30, tr("log_read_new", lang));
+        const auto new_doc = extract::extract(work.new_path, job.revision_mode);
+        for (const auto* doc : {&old_doc, &new_doc}) {
+            for (const auto& warning : doc->warnings) {
+                progress(35, tr("hint", lang) + warning);
+            }
+        }
+        progress(50, tr("log_compare", lang));
+        result = compare_documents(old_doc, new_doc, job.options);
+        if (job.make_docx) {
+            progress(70, tr("log_docx", lang));
+            outcome.outputs.push_back(detail::save_result(
+                job,
+                [&](const fs::path& output) {
+                    output_docx::build_trackchanges_docx(*result, output, job.file_old,
+                                                         job.file_new, job.author, lang,
+                                                         job.detail, job.options);
+                },
+                ".docx", progress));
+        }
+    }
+
+    // Step 5: the PDF. The native print is not tried when an input holds tracked changes:
+    // it cannot honour the chosen revision mode.
+    if (job.make_pdf) {
+        progress(85, tr("log_pdf", lang));
+        bool native_pdf = false;
+        if (has_extension(work.new_path, ".docx") && !job.has_revisions) {
+            try {
+                outcome.outputs.push_back(detail::save_result(
+                    job,
+                    [&](const fs::path& output) {
+                        native_docx::build_native_redline_pdf(
+                            native_job(job, work.old_path, work.new_path, output));
+                    },
+                    ".pdf", progress));
+                native_pdf = true;
+            } catch (const std::exception&) {
+            }
+        }
+        if (!native_pdf) {
+            engine::CompareResult pdf_result;
+            if (result_is_native) {
+                pdf_result =
+                    compare_documents(extract::extract(work.old_path, job.revision_mode),
+                                      extract::extract(work.new_path, job.revision_mode),
+                                      job.options);
+            }
+            const engine::CompareResult& shown = result_is_native ? pdf_result : *result;
+            outcome.outputs.push_back(detail::save_result(
+                job,
+                [&](const fs::path& output) {
+                    output_pdf::build_redline_pdf(shown, output, job.file_old, job.file_new,
+                                                  job.author, lang, job.detail, job.options);
+                },
+                ".pdf", progress));
+        }
+    }
+
+    if (!nontext_notice.empty()) {
+        progress(99, nontext_notice);
+    }
+    progress(100, tr("log_done", lang));
+    outcome.result = std::move(*result);
+    return outcome;
+}
+
+}  // namespace lumenta::gui
