@@ -138,12 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TableRowsWithRevisions", para(ins(run("vor"))) + TABLE + para(run("nach")), true,
                  Paragraphs{"vor", "A\t\tB", "", "x y z", "nach"},
                  Paragraphs{"A\t\tB", "", "x y z", "nach"}},
-        TextCase{"BlockContentControlGivesNothing",
-                 "<w:sdt><w:sdtPr/><w:sdtContent>" + para(run("Inhaltsverzeichnis")) +
-                     "</w:sdtContent></w:sdt>" + para(run("Text")),
+        TextCase{"BlockContentControlReadInPlace",
+                 para(run("vor")) +
+                     "<w:sdt><w:sdtPr><w:alias w:val=\"Partei\"/></w:sdtPr>"
+                     "<w:sdtContent>" +
+                     para(run("Muster GmbH")) + TABLE + "</w:sdtContent></w:sdt>" +
+                     para(run("nach")),
                  false,
-                 {"Text"},
-                 {"Text"}},
+                 {"vor", "Muster GmbH", "A\t\tB", "", "x y z", "nach"},
+                 {"vor", "Muster GmbH", "A\t\tB", "", "x y z", "nach"}},
+        TextCase{"ChangeInsideContentControls",
+                 "<w:sdt><w:sdtContent><w:customXml w:element=\"betrag\">" +
+                     para(run("EUR ") + ins(run("200")) + del_run("100")) +
+                     "</w:customXml></w:sdtContent></w:sdt>" +
+                     para(run("am ") + "<w:sdt><w:sdtPr/><w:sdtContent>" + ins(run("2.1.")) +
+                          del_run("1.1.") + "</w:sdtContent></w:sdt>"),
+                 true,
+                 {"EUR 200", "am 2.1."},
+                 {"EUR 100", "am 1.1."}},
         TextCase{"TextBoxTwiceOnRevisionPath",
                  para(run("Anker ") + TEXTBOX_RUN) + para(ins(run("x"))),
                  true,
@@ -204,6 +216,97 @@ TEST(DocxText, EmptyDocumentGivesEmptyLists) {
     const auto doc = extract(write_docx(dir / "e.docx", para("") + "<w:sectPr/>"));
     EXPECT_TRUE(doc.paragraphs.empty());
     EXPECT_TRUE(doc.formats.empty());
+}
+
+// --- content controls ------------------------------------------------------------------
+
+std::string gallery_block(std::string_view gallery, std::string_view content) {
+    return "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"" + std::string(gallery) +
+           "\"/><w:docPartUnique/></w:docPartObj></w:sdtPr><w:sdtContent>" + std::string(content) +
+           "</w:sdtContent></w:sdt>";
+}
+
+struct BlockCase {
+    const char* name;
+    std::string body;
+    Paragraphs paragraphs;
+    std::vector<std::string> not_compared;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DocxGeneratedBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+// Both reading paths (plain, and through revisions) leave the same generated blocks out.
+TEST_P(DocxGeneratedBlocks, AreLeftOutAndNamed) {
+    const BlockCase& c = GetParam();
+    TempFolder dir;
+    for (const bool revisions : {false, true}) {
+        SCOPED_TRACE(revisions ? "with revisions" : "plain");
+        const std::string marker = revisions ? para(ins(run("neu"))) : para(run("neu"));
+        const auto doc = extract(write_docx(dir / "g.docx", c.body + marker));
+        Paragraphs expected = c.paragraphs;
+        expected.push_back("neu");
+        EXPECT_EQ(doc.has_revisions, revisions);
+        EXPECT_EQ(doc.paragraphs, expected);
+        EXPECT_EQ(doc.not_compared, c.not_compared);
+    }
+}
+
+const std::string TOC_ENTRY = para(run("1 Vertragsgegenstand\t3"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocxGeneratedBlocks,
+    ::testing::Values(
+        BlockCase{
+            "TableOfContents",
+            gallery_block("Table of Contents", para(run("Inhalt")) + TOC_ENTRY) + para(run("Text")),
+            {"Text"},
+            {"Inhaltsverzeichnis (1 Block)"}},
+        BlockCase{"BibliographyAndTwoContents",
+                  gallery_block("Table of Contents", TOC_ENTRY) + para(run("Text")) +
+                      gallery_block("Bibliography", para(run("Quelle"))) +
+                      gallery_block("Table of Contents", TOC_ENTRY),
+                  {"Text"},
+                  {"Inhaltsverzeichnis (2 Bloecke)", "Literaturverzeichnis (1 Block)"}},
+        BlockCase{"OtherGalleryIsRead",
+                  gallery_block("Cover Pages", para(run("Mietvertrag"))) + para(run("Text")),
+                  {"Mietvertrag", "Text"},
+                  {}},
+        BlockCase{"InTableCell",
+                  "<w:tbl><w:tr><w:tc>" + gallery_block("Table of Contents", TOC_ENTRY) +
+                      para(run("Zelle")) + "</w:tc><w:tc><w:sdt><w:sdtContent>" +
+                      para(run("Betrag")) + "</w:sdtContent></w:sdt></w:tc></w:tr></w:tbl>",
+                  {"Zelle\tBetrag"},
+                  {"Inhaltsverzeichnis (1 Block)"}},
+        BlockCase{"NestedInContentControl",
+                  "<w:sdt><w:sdtContent>" + para(run("Vorwort")) +
+                      gallery_block("Bibliography", para(run("Quelle"))) +
+                      "</w:sdtContent></w:sdt>",
+                  {"Vorwort"},
+                  {"Literaturverzeichnis (1 Block)"}}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+// The revision marks are looked for in "word/document.xml" only, also when the package names
+// another main part, exactly as has_tracked_changes() does.
+TEST(DocxText, RevisionTestAgreesForAnotherMainPart) {
+    TempFolder dir;
+    const std::string document = "<w:document " + std::string(docx_testing::W_NS_DECL) +
+                                 "><w:body>" + para(run("a ") + ins(run("b"))) +
+                                 "</w:body></w:document>";
+    const std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/officeDocument\" Target=\"word/main.xml\"/></Relationships>";
+    const auto path = dir / "main.docx";
+    std::vector<package::ZipEntry> entries{{"_rels/.rels", rels}, {"word/main.xml", document}};
+    package::write_zip(path, entries);
+    const auto doc = extract(path, "original");
+    EXPECT_FALSE(has_tracked_changes(path));
+    EXPECT_FALSE(doc.has_revisions);
+    EXPECT_EQ(doc.paragraphs, Paragraphs{"a b"});
 }
 
 // --- paragraph formats ------------------------------------------------------------------

@@ -59,22 +59,26 @@ void collect_wrapped(const xmlNode* parent, std::string_view local,
     }
 }
 
-void collect_block_paragraphs(const xmlNode* parent, std::vector<const xmlNode*>& out) {
+void collect_block_paragraphs(const xmlNode* parent, std::vector<const xmlNode*>& out,
+                              SkippedBlocks* skipped) {
     for (const xmlNode* c = parent->children; c != nullptr; c = c->next) {
         if (is_w(c, "p")) {
             out.push_back(c);
         } else if (is_w(c, "tbl")) {
             for (const xmlNode* tr : table_rows(c)) {
                 for (const xmlNode* tc : row_cells(tr)) {
-                    collect_block_paragraphs(tc, out);
+                    collect_block_paragraphs(tc, out, skipped);
                 }
             }
         } else if (is_w(c, "sdt")) {
+            if (is_generated_block(c, skipped)) {
+                continue;
+            }
             if (const xmlNode* content = w_child(c, "sdtContent")) {
-                collect_block_paragraphs(content, out);
+                collect_block_paragraphs(content, out, skipped);
             }
         } else if (is_w(c, "customXml")) {
-            collect_block_paragraphs(c, out);
+            collect_block_paragraphs(c, out, skipped);
         }
     }
 }
@@ -211,16 +215,38 @@ std::vector<const xmlNode*> row_cells(const xmlNode* tr) {
     return cells;
 }
 
-std::vector<const xmlNode*> cell_paragraphs(const xmlNode* tc) {
+bool is_generated_block(const xmlNode* sdt, SkippedBlocks* skipped) {
+    const xmlNode* pr = w_child(sdt, "sdtPr");
+    const xmlNode* part = pr != nullptr ? w_child(pr, "docPartObj") : nullptr;
+    const xmlNode* gallery = part != nullptr ? w_child(part, "docPartGallery") : nullptr;
+    const auto name = gallery != nullptr ? w_attr(gallery, "val") : std::nullopt;
+    if (!name) {
+        return false;
+    }
+    int* count = nullptr;
+    SkippedBlocks ignored;
+    SkippedBlocks& into = skipped != nullptr ? *skipped : ignored;
+    if (*name == "Table of Contents") {
+        count = &into.tables_of_contents;
+    } else if (*name == "Bibliography") {
+        count = &into.bibliographies;
+    } else {
+        return false;
+    }
+    ++*count;
+    return true;
+}
+
+std::vector<const xmlNode*> cell_paragraphs(const xmlNode* tc, SkippedBlocks* skipped) {
     std::vector<const xmlNode*> paragraphs;
-    collect_block_paragraphs(tc, paragraphs);
+    collect_block_paragraphs(tc, paragraphs, skipped);
     return paragraphs;
 }
 
-std::string cell_text(const xmlNode* tc) {
+std::string cell_text(const xmlNode* tc, SkippedBlocks* skipped) {
     std::string out;
     bool first = true;
-    for (const xmlNode* p : cell_paragraphs(tc)) {
+    for (const xmlNode* p : cell_paragraphs(tc, skipped)) {
         if (!first) {
             out += ' ';
         }

@@ -236,11 +236,21 @@ std::optional<int> style_size_halfpt(const Style& style) {
     return parse_half_points(*val);
 }
 
+std::string main_part_name(const package::ZipReader& zip) {
+    return find_relationship(zip, "_rels/.rels", "", "/officeDocument")
+        .value_or("word/document.xml");
+}
+
 Document open_document(const package::ZipReader& zip) {
+    const std::string main_name = main_part_name(zip);
+    return open_document(zip, main_name, zip.read(main_name));
+}
+
+Document open_document(const package::ZipReader& zip, std::string_view main_name_view,
+                       std::string_view main_bytes) {
     Document doc;
-    const std::string main_name =
-        find_relationship(zip, "_rels/.rels", "", "/officeDocument").value_or("word/document.xml");
-    doc.main = package::read_xml_part(zip, main_name);
+    const std::string main_name(main_name_view);
+    doc.main = package::parse_xml(main_bytes, main_name);
     const xmlNode* root = package::root_element(doc.main);
     doc.body = w_child(root, "body");
 

@@ -60,10 +60,17 @@ struct Document {
     const xmlNode* body = nullptr;  // null when the main part has no body
 };
 
+// The name of the main part: the target of the package relationship, else
+// "word/document.xml". Never throws for a damaged relationship part.
+std::string main_part_name(const package::ZipReader& zip);
+
 // Opens the document of a package: the main part named by the package relationships (else
 // "word/document.xml") and its style part. Throws PackageError for a damaged package or main
 // part; a damaged style or relationship part reads as absent.
 Document open_document(const package::ZipReader& zip);
+// The same with the main part `main_name` already read as `main_bytes`.
+Document open_document(const package::ZipReader& zip, std::string_view main_name,
+                       std::string_view main_bytes);
 
 // The paragraph's style: its w:pStyle, else (or when that id is unknown) the default
 // paragraph style; null when there is neither.
@@ -90,15 +97,28 @@ std::optional<int> run_size_halfpt(const xmlNode* r);
 // The paragraph's visible text: the text of paragraph_runs, concatenated.
 std::string paragraph_text(const xmlNode* p);
 
+// Counts of the generated blocks a reader left out: block-level content controls of the
+// document-part galleries "Table of Contents" and "Bibliography", whose entries Word
+// regenerates on every edit.
+struct SkippedBlocks {
+    int tables_of_contents = 0;
+    int bibliographies = 0;
+};
+
+// True for a content control (w:sdt) whose w:sdtPr/w:docPartObj/w:docPartGallery is one of
+// the generated galleries above; counts it in `skipped` when given.
+bool is_generated_block(const xmlNode* sdt, SkippedBlocks* skipped = nullptr);
+
 // The rows of a table (also those wrapped in row-level content controls).
 std::vector<const xmlNode*> table_rows(const xmlNode* tbl);
 // One entry per w:tc of a row; a merged cell appears once, continuation cells of a vertical
 // merge as their own (usually empty) entries.
 std::vector<const xmlNode*> row_cells(const xmlNode* tr);
-// The paragraphs of a cell in order, those of nested tables and content controls included.
-std::vector<const xmlNode*> cell_paragraphs(const xmlNode* tc);
+// The paragraphs of a cell in order, those of nested tables and content controls included;
+// generated blocks are left out and counted in `skipped` when given.
+std::vector<const xmlNode*> cell_paragraphs(const xmlNode* tc, SkippedBlocks* skipped = nullptr);
 // The plain texts of the cell's paragraphs joined with single spaces.
-std::string cell_text(const xmlNode* tc);
+std::string cell_text(const xmlNode* tc, SkippedBlocks* skipped = nullptr);
 
 // A measure in twips: a plain number of twips or a universal measure ("12.7mm", "36pt",
 // "1in" ...), points x 20 truncated. Throws ExtractError for anything else.

@@ -22,6 +22,9 @@ struct ExtractedDocument {
     std::string source_path;
     std::string source_format;  // "TXT", "RTF", "DOCX", "PDF", "DOC (ueber ... konvertiert)"
     std::vector<std::string> warnings;  // fixed German notes for the user
+    // Generated content that the reader left out, one fixed German item per kind with its
+    // count, e.g. "Inhaltsverzeichnis (1 Block)"; empty when everything was read.
+    std::vector<std::string> not_compared;
     bool has_revisions = false;
     bool has_non_text_regions = false;
 
