@@ -16,7 +16,8 @@ namespace lumenta::extract::detail {
 namespace {
 
 std::string unreadable(const std::filesystem::path& path, const char* cause) {
-    return "PDF-Datei kann nicht gelesen werden: " + path_text(path.filename()) + " (" + cause + ")";
+    return "PDF-Datei kann nicht gelesen werden: " + path_text(path.filename()) + " (" + cause +
+           ")";
 }
 
 struct PageBox {

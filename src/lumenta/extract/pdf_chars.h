@@ -23,6 +23,10 @@ struct PdfChar {
     double size = 0;    // font size after the text and graphics matrices, in points
     std::string text;   // UTF-8, one glyph's text (a ligature gives several letters)
     std::shared_ptr<const std::string> font;  // font name, shared by the characters of a font
+    // Horizontal gap to the previous glyph above which a word ends, in points: from the
+    // font's glyph widths and the text state's character spacing. 0 when unknown (then
+    // 0.25 × size serves).
+    double word_gap = 0;
 
     double height() const { return bottom - top; }
     const std::string& fontname() const {

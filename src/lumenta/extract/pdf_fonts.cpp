@@ -1,5 +1,6 @@
 #include "lumenta/extract/pdf_fonts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -313,6 +314,54 @@ std::string expand_ligatures(std::string t) {
     return out;
 }
 
+constexpr double MIN_WORD_GAP = 0.08;
+constexpr double MAX_WORD_GAP = 0.3;
+
+double word_gap_of(const PdfFont& font) {
+    double space = 0, sum = 0;
+    std::size_t count = 0;
+    if (!font.composite) {
+        for (std::size_t c = 0; c < 256; ++c) {
+            const double w = font.simple_width[c];
+            if (font.simple_text[c].empty() || !(w > 0))
+                continue;
+            if (font.simple_text[c] == " ") {
+                if (space == 0 || c == 32)
+                    space = w;
+            } else {
+                sum += w;
+                ++count;
+            }
+        }
+    } else {
+        for (const auto& [code, text] : font.to_unicode.unicode) {
+            if (text == " ") {
+                space = composite_width(font, code);
+                break;
+            }
+        }
+        for (const auto& [cid, w] : font.cid_width) {
+            if (w > 0) {
+                sum += w;
+                ++count;
+            }
+            if (count >= 4096)  // a sample is enough for the average (speedup)
+                break;
+        }
+    }
+    double gap = 0;
+    if (space > 0 && space < 2) {
+        gap = 0.5 * space;
+    } else {
+        const double average = count > 0 ? sum / static_cast<double>(count)
+                                         : (font.composite ? font.default_width : 0.5);
+        gap = 0.3 * average;
+    }
+    if (!std::isfinite(gap))
+        gap = 0.15;
+    return std::clamp(gap, MIN_WORD_GAP, MAX_WORD_GAP);
+}
+
 }  // namespace
 
 PdfFont load_font(QPDFObjectHandle dict, const std::string& resource_name) {
@@ -344,6 +393,7 @@ PdfFont load_font(QPDFObjectHandle dict, const std::string& resource_name) {
         }
         for (auto& t : font.simple_text)
             t = expand_ligatures(std::move(t));
+        font.word_gap = word_gap_of(font);
     } catch (const std::exception&) {
         // A damaged font keeps what was read so far; the rest shows no text.
     }

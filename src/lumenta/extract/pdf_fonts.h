@@ -35,6 +35,11 @@ struct PdfFont {
     std::unordered_map<std::uint32_t, double> cid_width;  // text-space units
     double default_width = 1.0;
     CMap to_unicode;  // used before any other source of text when not empty
+
+    // Horizontal gap between two glyphs above which they belong to different words, in
+    // text-space units per unit of font size: half the width of the font's space glyph, or
+    // 0.3 × its average glyph width when it has none; within 0.08 to 0.3.
+    double word_gap = 0.15;
 };
 
 // One code of a shown string.

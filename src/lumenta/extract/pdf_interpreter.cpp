@@ -361,6 +361,10 @@ void Interpreter::show(const std::string& bytes) {
     const PdfFont& font = *ts.font;
     const Matrix base = multiply(multiply(text_matrix_, gs_.ctm), run_.to_page);
     const double size = std::abs(ts.size) * std::hypot(base.c, base.d);
+    // Text space to page, horizontally; positive character spacing widens every gap.
+    const double h_unit = std::abs(ts.h_scale) * std::hypot(base.a, base.b);
+    const double word_gap =
+        (font.word_gap * std::abs(ts.size) + std::max(0.0, ts.char_spacing)) * h_unit;
     double x = 0;  // advance in text space since the start of the string
     for_each_glyph(font, bytes, [&](const PdfGlyph& g) {
         const double w = g.width * ts.size * ts.h_scale;
@@ -374,6 +378,7 @@ void Interpreter::show(const std::string& bytes) {
             ch.top = box.y0;
             ch.bottom = box.y1;
             ch.size = size;
+            ch.word_gap = std::isfinite(word_gap) ? word_gap : 0;
             ch.text = g.text;
             ch.font = font.shared_name;
             run_.page.chars.push_back(std::move(ch));

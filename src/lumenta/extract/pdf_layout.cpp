@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lumenta/extract/pdf_columns.h"
 #include "lumenta/text/unicode.h"
 
 namespace lumenta::extract::detail {
@@ -52,20 +53,63 @@ struct CharRef {
     bool bold;
 };
 
+// The gap to the previous character above which a space is put in, in points.
+double space_gap(const PdfChar& c) {
+    if (c.word_gap > 0)
+        return c.word_gap;
+    return 0.25 * (c.size != 0 ? c.size : 10.0);
+}
+
+// The same glyph drawn twice at (nearly) the same place, as some writers do for bold or
+// shadowed text: the second copy is not read.
+bool is_repeat(const PdfChar& prev, const PdfChar& c) {
+    const double w = std::max(prev.x1 - prev.x0, 0.1);
+    return c.text == prev.text && std::abs(c.x0 - prev.x0) < 0.3 * w &&
+           std::abs(c.top - prev.top) < 0.3 * std::max(prev.height(), 0.1);
+}
+
+// `row` holds the characters of one visual line (or of one column's part of it).
 LineFragment make_fragment(std::vector<CharRef>& row, double page_height) {
     std::stable_sort(row.begin(), row.end(),
                      [](const CharRef& a, const CharRef& b) { return a.ch->x0 < b.ch->x0; });
     LineFragment frag;
     frag.page_height = page_height;
     frag.text = row.front().ch->text;
+    // Words seen so far (0 while only blanks came), and whether a word boundary is pending.
+    int words = is_blank(frag.text) ? 0 : 1;
+    bool boundary = false;
+    if (words == 1) {
+        frag.first_word_x0 = row.front().ch->x0;
+        frag.first_word_x1 = row.front().ch->x1;
+    }
+    std::size_t kept = 1;
     for (std::size_t i = 1; i < row.size(); ++i) {
         const PdfChar& c = *row[i].ch;
-        const double gap = c.x0 - row[i - 1].ch->x1;
-        const double ref = c.size != 0 ? c.size : 10.0;
-        if (gap > 0.25 * ref && !is_blank(c.text) && !frag.text.ends_with(' '))
+        const PdfChar& prev = *row[kept - 1].ch;
+        if (is_repeat(prev, c))
+            continue;
+        row[kept++] = row[i];
+        const bool blank = is_blank(c.text);
+        const bool gap = c.x0 - prev.x1 > space_gap(c);
+        if (gap && !blank && !frag.text.ends_with(' '))
             frag.text += ' ';
         frag.text += c.text;
+        if (blank) {
+            boundary = true;
+            continue;
+        }
+        if (words == 0 || boundary || gap) {
+            ++words;
+            if (words == 1)
+                frag.first_word_x0 = c.x0;
+            if (words == 2)
+                frag.second_word_x0 = c.x0;
+        }
+        boundary = false;
+        if (words == 1)
+            frag.first_word_x1 = std::max(frag.first_word_x1, c.x1);
     }
+    row.resize(kept);
     frag.x0 = row.front().ch->x0;
     frag.x1 = row.front().ch->x1;
     frag.y0 = row.front().ch->top;
@@ -90,6 +134,76 @@ LineFragment make_fragment(std::vector<CharRef>& row, double page_height) {
     frag.size = upper_median(std::move(sizes));
     frag.bold = all_len > 0 && static_cast<double>(bold_len) > 0.6 * static_cast<double>(all_len);
     return frag;
+}
+
+// Characters with usable values, sorted by vertical middle, then x0.
+std::vector<CharRef> char_refs(const std::vector<PdfChar>& chars) {
+    std::vector<CharRef> refs;
+    refs.reserve(chars.size());
+    // Characters of one font share its name; the bold test runs once per font (speedup).
+    const std::string* last_font = nullptr;
+    bool last_bold = false;
+    for (const PdfChar& c : chars) {
+        if (c.text.empty())
+            continue;
+        if (!std::isfinite(c.x0) || !std::isfinite(c.x1) || !std::isfinite(c.top) ||
+            !std::isfinite(c.bottom) || !std::isfinite(c.size)) {
+            continue;
+        }
+        if (c.font.get() != last_font || !last_font) {
+            last_font = c.font.get();
+            last_bold = is_bold_font(c.fontname());
+        }
+        refs.push_back({&c, (c.top + c.bottom) / 2, last_bold});
+    }
+    std::stable_sort(refs.begin(), refs.end(), [](const CharRef& a, const CharRef& b) {
+        if (a.mid != b.mid)
+            return a.mid < b.mid;
+        return a.ch->x0 < b.ch->x0;
+    });
+    return refs;
+}
+
+// Visual lines: each seed (the highest character not yet placed) takes every later
+// character whose vertical extent overlaps its own by at least half the smaller of the two
+// heights, so that a raised or lowered smaller character (10th, a footnote mark, H2O) stays
+// on its line; characters without height fall back to middles within 2.5 pt. The refs are
+// sorted by middle, so the scan stops where no later middle can overlap (speedup).
+std::vector<std::vector<CharRef>> group_lines(const std::vector<CharRef>& refs) {
+    double max_height = 0;
+    for (const CharRef& r : refs)
+        max_height = std::max(max_height, r.ch->height());
+    std::vector<bool> used(refs.size(), false);
+    std::vector<std::vector<CharRef>> lines;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        if (used[i])
+            continue;
+        used[i] = true;
+        std::vector<CharRef> line{refs[i]};
+        const PdfChar& seed = *refs[i].ch;
+        const double h = seed.height();
+        const double reach = std::max(h, 0.0) / 2 + max_height / 2 + 2.5;
+        for (std::size_t j = i + 1; j < refs.size(); ++j) {
+            if (refs[j].mid - refs[i].mid > reach)
+                break;
+            if (used[j])
+                continue;
+            const PdfChar& c = *refs[j].ch;
+            bool same = false;
+            if (h > 0 && c.height() > 0) {
+                const double overlap = std::min(seed.bottom, c.bottom) - std::max(seed.top, c.top);
+                same = overlap >= 0.5 * std::min(h, c.height());
+            } else {
+                same = std::abs(refs[j].mid - refs[i].mid) <= 2.5;
+            }
+            if (same) {
+                used[j] = true;
+                line.push_back(refs[j]);
+            }
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 // Greedy grouping by vertical middle: each seed takes every later unused item within its
@@ -167,42 +281,104 @@ bool is_bold_font(std::string_view fontname) {
 
 std::vector<LineFragment> pdf_chars_to_line_fragments(const std::vector<PdfChar>& chars,
                                                       double page_height) {
-    std::vector<CharRef> refs;
-    refs.reserve(chars.size());
-    // Characters of one font share its name; the bold test runs once per font (speedup).
-    const std::string* last_font = nullptr;
-    bool last_bold = false;
-    for (const PdfChar& c : chars) {
-        if (c.text.empty())
-            continue;
-        if (!std::isfinite(c.x0) || !std::isfinite(c.x1) || !std::isfinite(c.top) ||
-            !std::isfinite(c.bottom) || !std::isfinite(c.size)) {
-            continue;
-        }
-        if (c.font.get() != last_font || !last_font) {
-            last_font = c.font.get();
-            last_bold = is_bold_font(c.fontname());
-        }
-        refs.push_back({&c, (c.top + c.bottom) / 2, last_bold});
-    }
-    std::stable_sort(refs.begin(), refs.end(), [](const CharRef& a, const CharRef& b) {
-        if (a.mid != b.mid)
-            return a.mid < b.mid;
-        return a.ch->x0 < b.ch->x0;
-    });
     std::vector<LineFragment> out;
-    std::vector<CharRef> row;
-    group_rows(
-        refs, [](const CharRef& r) { return r.mid; },
-        [](const CharRef& r) { return r.ch->size == 0 ? 2.5 : std::max(2.0, r.ch->size / 2); },
-        [&](const std::vector<const CharRef*>& members) {
-            row.clear();
-            for (const CharRef* m : members)
-                row.push_back(*m);
-            LineFragment frag = make_fragment(row, page_height);
-            if (!is_blank(frag.text))
-                out.push_back(std::move(frag));
-        });
+    for (auto& line : group_lines(char_refs(chars))) {
+        LineFragment frag = make_fragment(line, page_height);
+        if (!is_blank(frag.text))
+            out.push_back(std::move(frag));
+    }
+    return out;
+}
+
+std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
+    const std::vector<CharRef> refs = char_refs(page.chars);
+    std::vector<std::vector<CharRef>> lines = group_lines(refs);
+    std::vector<LineSpans> spans(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto& line = lines[i];
+        std::stable_sort(line.begin(), line.end(),
+                         [](const CharRef& a, const CharRef& b) { return a.ch->x0 < b.ch->x0; });
+        LineSpans& s = spans[i];
+        std::vector<double> sizes;
+        s.top = line.front().ch->top;
+        s.bottom = line.front().ch->bottom;
+        for (const CharRef& r : line) {
+            sizes.push_back(r.ch->size);
+            s.top = std::min(s.top, r.ch->top);
+            s.bottom = std::max(s.bottom, r.ch->bottom);
+        }
+        s.size = upper_median(std::move(sizes));
+        const double split = gutter_gap(s.size);
+        for (const CharRef& r : line) {
+            if (is_blank(r.ch->text))
+                continue;
+            if (s.spans.empty() || r.ch->x0 - s.spans.back().second >= split) {
+                s.spans.emplace_back(r.ch->x0, r.ch->x1);
+            } else {
+                s.spans.back().second = std::max(s.spans.back().second, r.ch->x1);
+            }
+        }
+    }
+    const std::vector<std::vector<double>> gutters = find_gutters(spans, page.lines, page.width);
+
+    std::vector<TextBlock> out;
+    std::size_t region = 0;
+    const auto to_block = [&](std::vector<CharRef>& chars) {
+        LineFragment f = make_fragment(chars, page.height);
+        if (is_blank(f.text))
+            return;
+        TextBlock b;
+        b.bbox = {f.x0, f.y0, f.x1, f.y1};
+        b.text = std::move(f.text);
+        b.page_height = page.height;
+        b.size = f.size;
+        b.bold = f.bold;
+        b.first_word_x0 = f.first_word_x0;
+        b.first_word_x1 = f.first_word_x1;
+        b.second_word_x0 = f.second_word_x0;
+        b.region = region;
+        out.push_back(std::move(b));
+    };
+    // Left and right edge of the blocks from `from` on, set as their column's edges.
+    const auto close_column = [&](std::size_t from) {
+        if (from >= out.size())
+            return;
+        double left = out[from].bbox.left, right = out[from].bbox.right;
+        for (std::size_t k = from; k < out.size(); ++k) {
+            left = std::min(left, out[k].bbox.left);
+            right = std::max(right, out[k].bbox.right);
+        }
+        for (std::size_t k = from; k < out.size(); ++k) {
+            out[k].column_left = left;
+            out[k].column_right = right;
+        }
+    };
+    std::vector<CharRef> part;
+    for (std::size_t i = 0; i < lines.size();) {
+        // A band: consecutive lines with the same gutters (none: lines read whole).
+        std::size_t j = i + 1;
+        while (j < lines.size() && gutters[j] == gutters[i])
+            ++j;
+        const std::vector<double>& g = gutters[i];
+        for (std::size_t col = 0; col <= g.size(); ++col) {
+            const double lo = col == 0 ? -INFINITY : g[col - 1];
+            const double hi = col == g.size() ? INFINITY : g[col];
+            const std::size_t from = out.size();
+            for (std::size_t k = i; k < j; ++k) {
+                part.clear();
+                for (const CharRef& r : lines[k]) {
+                    const double centre = (r.ch->x0 + r.ch->x1) / 2;
+                    if (centre >= lo && centre < hi)
+                        part.push_back(r);
+                }
+                if (!part.empty())
+                    to_block(part);
+            }
+            close_column(from);
+            ++region;
+        }
+        i = j;
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "lumenta/extract/pdf_chars.h"
 #include "lumenta/extract/pdf_layout.h"
+#include "lumenta/extract/pdf_paragraphs.h"
 #include "lumenta/extract/readers.h"
 #include "lumenta/text/unicode.h"
 
@@ -67,10 +68,8 @@ std::size_t code_points(std::string_view s) {
     return n;
 }
 
-bool is_non_text_page(const PdfPage& page, const std::vector<LineFragment>& fragments) {
-    std::size_t text_len = 0;
-    for (const auto& f : fragments)
-        text_len += text::length(text::trim(f.text));
+// `text_len`: the page's text length, white space at both ends of each line not counted.
+bool is_non_text_page(const PdfPage& page, std::size_t text_len) {
     double image_area = 0;
     for (const auto& img : page.images) {
         const double a = img.width * img.height;
@@ -162,62 +161,68 @@ ExtractedDocument extract_pdf(const std::filesystem::path& path) {
 }
 
 ExtractedDocument extract_pdf(const std::filesystem::path& path, bool remove_headers_footers) {
-    const PdfContent content = read_pdf_content(path);
-    const std::size_t page_count = content.pages.size();
+    return pdf_document(read_pdf_content(path), path, remove_headers_footers);
+}
 
-    std::size_t char_count = 0, non_text_pages = 0;
-    std::vector<std::vector<TextBlock>> pages;
-    pages.reserve(page_count);
+PdfPagesRead read_pdf_pages(const PdfContent& content, bool remove_headers_footers) {
+    PdfPagesRead read;
+    const std::size_t page_count = content.pages.size();
+    read.pages.reserve(page_count);
     for (const PdfPage& page : content.pages) {
-        std::vector<LineFragment> fragments = pdf_chars_to_line_fragments(page.chars, page.height);
-        for (const auto& f : fragments)
-            char_count += code_points(f.text);
-        if (is_non_text_page(page, fragments))
-            ++non_text_pages;
-        std::stable_sort(fragments.begin(), fragments.end(),
-                         [](const LineFragment& a, const LineFragment& b) {
-                             if (a.ymid != b.ymid)
-                                 return a.ymid < b.ymid;
-                             return a.x0 < b.x0;
-                         });
-        pages.push_back(pdf_fragments_to_blocks(fragments, page.height));
+        read.pages.push_back(pdf_page_blocks(page));
+        std::size_t text_len = 0;
+        for (const auto& b : read.pages.back()) {
+            read.char_count += code_points(b.text);
+            text_len += text::length(text::trim(b.text));
+        }
+        if (is_non_text_page(page, text_len))
+            ++read.non_text_pages;
     }
+    read.header_footer.resize(page_count);
+    for (std::size_t p = 0; p < page_count; ++p)
+        read.header_footer[p].assign(read.pages[p].size(), 0);
+    if (remove_headers_footers && page_count >= 3) {
+        std::vector<std::vector<std::string>> keys(page_count);
+        for (std::size_t p = 0; p < page_count; ++p) {
+            for (const auto& b : read.pages[p])
+                keys[p].push_back(normalize_hf(b.text));
+        }
+        read.header_footer_keys = header_footer_keys(read.pages, keys);
+        if (!read.header_footer_keys.empty()) {
+            for (std::size_t p = 0; p < page_count; ++p) {
+                for (std::size_t i = 0; i < keys[p].size(); ++i) {
+                    read.header_footer[p][i] = std::binary_search(
+                        read.header_footer_keys.begin(), read.header_footer_keys.end(), keys[p][i]);
+                }
+            }
+        }
+    }
+    return read;
+}
+
+ExtractedDocument pdf_document(const PdfContent& content, const std::filesystem::path& path,
+                               bool remove_headers_footers) {
+    const std::size_t page_count = content.pages.size();
+    const PdfPagesRead read = read_pdf_pages(content, remove_headers_footers);
+    const auto& pages = read.pages;
+    const auto& hf = read.header_footer;
 
     ExtractedDocument doc;
     doc.source_path = path.string();
     doc.source_format = "PDF";
-    if (char_count < LITTLE_TEXT && page_count >= 1)
+    if (read.char_count < LITTLE_TEXT && page_count >= 1)
         doc.warnings.push_back(WARN_NO_TEXT);
-    if (non_text_pages >= 1 && char_count >= LITTLE_TEXT) {
-        doc.warnings.push_back(scanned_pages_warning(non_text_pages, page_count));
-    }
-    doc.has_non_text_regions = non_text_pages >= 1;
+    if (read.non_text_pages >= 1 && read.char_count >= LITTLE_TEXT)
+        doc.warnings.push_back(scanned_pages_warning(read.non_text_pages, page_count));
+    doc.has_non_text_regions = read.non_text_pages >= 1;
     if (!content.lost_pages.empty())
         doc.warnings.push_back(lost_pages_warning(content.lost_pages));
     if (has_revision_markup(content.pages)) {
         doc.warnings.push_back(WARN_REVISIONS);
         doc.has_revisions = true;
     }
-
-    // hf[p][i]: block i of page p is a repeated header or footer text.
-    std::vector<std::vector<char>> hf(page_count);
-    for (std::size_t p = 0; p < page_count; ++p)
-        hf[p].assign(pages[p].size(), 0);
-    if (remove_headers_footers && page_count >= 3) {
-        std::vector<std::vector<std::string>> keys(page_count);
-        for (std::size_t p = 0; p < page_count; ++p) {
-            for (const auto& b : pages[p])
-                keys[p].push_back(normalize_hf(b.text));
-        }
-        const std::vector<std::string> hf_keys = header_footer_keys(pages, keys);
-        if (!hf_keys.empty()) {
-            doc.warnings.push_back(WARN_HEADERS);
-            for (std::size_t p = 0; p < page_count; ++p) {
-                for (std::size_t i = 0; i < keys[p].size(); ++i)
-                    hf[p][i] = std::binary_search(hf_keys.begin(), hf_keys.end(), keys[p][i]);
-            }
-        }
-    }
+    if (!read.header_footer_keys.empty())
+        doc.warnings.push_back(WARN_HEADERS);
 
     const double body_size = body_text_size(pages);
     // Most common left edge (to 3 pt) of the body blocks; the first met wins a tie.
@@ -225,10 +230,9 @@ ExtractedDocument extract_pdf(const std::filesystem::path& path, bool remove_hea
     std::vector<double> left_order;
     for (std::size_t p = 0; p < page_count; ++p) {
         for (std::size_t i = 0; i < pages[p].size(); ++i) {
-            const TextBlock& b = pages[p][i];
             if (hf[p][i])
                 continue;
-            const double left = std::nearbyint(b.bbox.left / 3.0) * 3.0;
+            const double left = std::nearbyint(pages[p][i].bbox.left / 3.0) * 3.0;
             if (left_counts[left]++ == 0)
                 left_order.push_back(left);
         }
@@ -242,7 +246,7 @@ ExtractedDocument extract_pdf(const std::filesystem::path& path, bool remove_hea
         }
     }
 
-    std::vector<TextFormatPair> pairs;
+    std::vector<BodyLine> lines;
     for (std::size_t p = 0; p < page_count; ++p) {
         for (std::size_t i = 0; i < pages[p].size(); ++i) {
             const TextBlock& b = pages[p][i];
@@ -250,14 +254,14 @@ ExtractedDocument extract_pdf(const std::filesystem::path& path, bool remove_hea
                 continue;
             ParaFormat fmt = pdf_block_format(b, body_size);
             const double indent = b.bbox.left - body_left;
-            if (indent > 18 && indent <= 120)
+            if (indent > 18 && indent <= 120)  // range-checked before the conversion
                 fmt.indent_twips = static_cast<int>(indent * 20);
             std::string t = b.text;
             std::replace(t.begin(), t.end(), '\t', ' ');
-            pairs.emplace_back(clean_text(t), std::move(fmt));
+            lines.push_back({&b, p, clean_text(t), std::move(fmt)});
         }
     }
-    auto [paragraphs, formats] = strip_pairs(rejoin_split_pairs(pairs));
+    auto [paragraphs, formats] = strip_pairs(assemble_paragraphs(lines));
     doc.paragraphs = std::move(paragraphs);
     doc.formats = std::move(formats);
     return doc;

@@ -1,0 +1,158 @@
+#include "lumenta/extract/pdf_columns.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumenta::extract::detail {
+
+namespace {
+
+// Lines with text on both sides of a gutter needed to accept it.
+constexpr std::size_t MIN_LINES_BOTH_SIDES = 3;
+// Each column takes at least this share of the width of the band of lines.
+constexpr double MIN_COLUMN_SHARE = 0.25;
+// Share of the left-hand line parts that must end near the gutter, and how near (as a share
+// of the left column's width).
+constexpr double MIN_FILLED_SHARE = 0.5;
+constexpr double FILLED_REACH = 0.25;
+// Bins are one point wide; pages wider than this many points are looked at in coarser bins.
+constexpr std::size_t MAX_BINS = 4000;
+// Half the strip around a gutter's centre that no text of a line in its band may touch.
+constexpr double GUTTER_CORE = 1.5;
+
+bool crosses(const LineSpans& line, double x0, double x1) {
+    for (const auto& [a, b] : line.spans) {
+        if (a < x1 && b > x0)
+            return true;
+    }
+    return false;
+}
+
+// Text on both sides of x, with a gap of gutter size around it.
+bool both_sides(const LineSpans& line, double x) {
+    bool left = false, right = false;
+    for (const auto& [a, b] : line.spans) {
+        left = left || b <= x;
+        right = right || a >= x;
+    }
+    return left && right;
+}
+
+bool rule_between(const std::vector<PdfLine>& rules, double y0, double y1, double x) {
+    for (const PdfLine& r : rules) {
+        if (r.bottom - r.top < 1.0 && r.top >= y0 && r.top <= y1 && r.x0 <= x && r.x1 >= x)
+            return true;
+    }
+    return false;
+}
+
+struct Band {
+    std::size_t first = 0, last = 0;  // lines, inclusive
+};
+
+// Whether the lines [band.first, band.last] read as two columns split at x.
+bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x) {
+    std::size_t both = 0, filled = 0;
+    double left_edge = x, right_edge = x;
+    for (std::size_t i = band.first; i <= band.last; ++i) {
+        for (const auto& [a, b] : lines[i].spans) {
+            left_edge = std::min(left_edge, a);
+            right_edge = std::max(right_edge, b);
+        }
+    }
+    const double left_width = x - left_edge;
+    const double right_width = right_edge - x;
+    const double width = right_edge - left_edge;
+    if (width <= 0 || left_width < MIN_COLUMN_SHARE * width ||
+        right_width < MIN_COLUMN_SHARE * width) {
+        return false;
+    }
+    for (std::size_t i = band.first; i <= band.last; ++i) {
+        if (!both_sides(lines[i], x))
+            continue;
+        ++both;
+        double left_end = left_edge;
+        for (const auto& [a, b] : lines[i].spans) {
+            if (b <= x)
+                left_end = std::max(left_end, b);
+        }
+        if (x - left_end <= FILLED_REACH * left_width + gutter_gap(lines[i].size))
+            ++filled;
+    }
+    return both >= MIN_LINES_BOTH_SIDES &&
+           static_cast<double>(filled) >= MIN_FILLED_SHARE * static_cast<double>(both);
+}
+
+}  // namespace
+
+double gutter_gap(double size) {
+    return std::max(7.0, 0.8 * size);
+}
+
+std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& lines,
+                                              const std::vector<PdfLine>& rules,
+                                              double page_width) {
+    std::vector<std::vector<double>> out(lines.size());
+    if (lines.size() < MIN_LINES_BOTH_SIDES || !(page_width > 0) || !std::isfinite(page_width))
+        return out;
+    const double bin = std::max(1.0, page_width / static_cast<double>(MAX_BINS));
+    const auto bins = static_cast<std::size_t>(std::ceil(page_width / bin));
+    const auto to_bin = [&](double x) {
+        return static_cast<std::size_t>(std::clamp(x / bin, 0.0, static_cast<double>(bins)));
+    };
+    // Per bin: lines in which it lies in a gap between text with text on both sides.
+    std::vector<std::size_t> interior(bins + 1, 0);
+    for (const LineSpans& line : lines) {
+        for (std::size_t k = 1; k < line.spans.size(); ++k) {
+            const std::size_t a = to_bin(line.spans[k - 1].second);
+            const std::size_t b = to_bin(line.spans[k].first);
+            for (std::size_t i = a; i < b; ++i)
+                ++interior[i];
+        }
+    }
+    // Candidate gutters: the centres of runs of bins that many lines leave free.
+    std::vector<double> candidates;
+    for (std::size_t i = 0; i < bins;) {
+        if (interior[i] < MIN_LINES_BOTH_SIDES) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < bins && interior[j] >= MIN_LINES_BOTH_SIDES)
+            ++j;
+        if (static_cast<double>(j - i) * bin >= 2 * GUTTER_CORE)
+            candidates.push_back((static_cast<double>(i + j) / 2) * bin);
+        i = j;
+    }
+    for (const double x : candidates) {
+        // Bands: runs of consecutive lines that leave the gutter's core free.
+        std::size_t i = 0;
+        while (i < lines.size()) {
+            if (crosses(lines[i], x - GUTTER_CORE, x + GUTTER_CORE)) {
+                ++i;
+                continue;
+            }
+            Band band{i, i};
+            while (band.last + 1 < lines.size() &&
+                   !crosses(lines[band.last + 1], x - GUTTER_CORE, x + GUTTER_CORE) &&
+                   !rule_between(rules, lines[band.last].bottom, lines[band.last + 1].top, x)) {
+                ++band.last;
+            }
+            if (accept_band(lines, band, x)) {
+                for (std::size_t k = band.first; k <= band.last; ++k)
+                    out[k].push_back(x);
+            }
+            i = band.last + 1;
+        }
+    }
+    for (auto& g : out) {
+        std::sort(g.begin(), g.end());
+        // Two candidates inside one gutter count once.
+        g.erase(std::unique(g.begin(), g.end(),
+                            [](double a, double b) { return b - a < 4 * GUTTER_CORE; }),
+                g.end());
+    }
+    return out;
+}
+
+}  // namespace lumenta::extract::detail

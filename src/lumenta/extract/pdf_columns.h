@@ -1,0 +1,37 @@
+#pragma once
+
+// Columns of a PDF page, found from white space: a gutter is a vertical strip that no
+// text crosses over a run of consecutive lines, with text on both sides in several of them.
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "lumenta/extract/pdf_chars.h"
+
+namespace lumenta::extract::detail {
+
+// One visual line of a page as the column search sees it.
+struct LineSpans {
+    double top = 0;     // points from the page top
+    double bottom = 0;  //
+    double size = 0;    // font size of the line, points
+    // Stretches of text from left to right, split where the gap between two characters is
+    // at least gutter_gap(size).
+    std::vector<std::pair<double, double>> spans;
+};
+
+// The smallest gap between text that can be a gutter, in points, for a line of that size.
+double gutter_gap(double size);
+
+// For each line (given top to bottom), the x positions of the gutters that split it into
+// columns, ascending; empty for a line that is read whole. A run of consecutive lines that
+// share a gutter must have at least three lines with text on both sides, each side must
+// take at least a quarter of the run's width, and at least half of the left-hand parts of
+// those lines must end near the gutter (prose that fills its column, not a label followed
+// by a value). A horizontal rule across the gutter between two lines ends the run.
+// Linear in the number of spans (times the page width in points, bounded).
+std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& lines,
+                                              const std::vector<PdfLine>& rules, double page_width);
+
+}  // namespace lumenta::extract::detail

@@ -1,0 +1,203 @@
+#include "lumenta/extract/pdf_paragraphs.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "lumenta/text/unicode.h"
+
+namespace lumenta::extract::detail {
+
+namespace {
+
+// Two sizes count as one when they differ by at most this share.
+constexpr double SAME_SIZE = 0.1;
+// A baseline distance above usual × size × this (plus half a point) is a paragraph gap.
+constexpr double GAP_FACTOR = 1.15;
+// Left edges within max(1.5 pt, this × size) count as the same.
+constexpr double SAME_EDGE = 0.3;
+
+char32_t first_char(std::string_view s) {
+    std::size_t n = s.empty() ? 0 : 1;
+    while (n < s.size() && n < 4 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        ++n;
+    const std::u32string u = text::to_u32(s.substr(0, n));
+    return u.empty() ? 0 : u.front();
+}
+
+// The last code point and where it starts.
+std::pair<char32_t, std::size_t> last_char(std::string_view s) {
+    if (s.empty())
+        return {0, 0};
+    std::size_t start = s.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+        --start;
+    const std::u32string u = text::to_u32(s.substr(start));
+    return {u.empty() ? 0 : u.back(), start};
+}
+
+bool is_lower(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool same_size(double a, double b) {
+    return std::abs(a - b) <= SAME_SIZE * std::max(a, b);
+}
+
+double edge_tolerance(double size) {
+    return std::max(1.5, SAME_EDGE * size);
+}
+
+bool ascii_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool starts_with_label(const BodyLine& line) {
+    const std::string& t = line.text;
+    if (t.rfind("\xC2\xA7", 0) == 0)  // §
+        return true;
+    for (const char* bullet : {"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x96\xAA", "\xEF\x82\xB7",
+                               "\xE2\x80\x93 ", "- ", "* ", "\xC2\xB7"}) {
+        if (t.rfind(bullet, 0) == 0)
+            return true;
+    }
+    // "(2)", "(a)", "2)", "a)", "iv)": at most four letters or digits and a parenthesis.
+    std::size_t i = t.starts_with('(') ? 1 : 0;
+    const std::size_t start = i;
+    while (i < t.size() && i - start < 4 && ascii_alnum(t[i]))
+        ++i;
+    if (i > start && i < t.size() && t[i] == ')' && (i + 1 == t.size() || t[i + 1] == ' '))
+        return true;
+    // "1." or "2.3" or "4.1.2." before a wide gap (a tab or an aligned list): a date such
+    // as "1. Januar" at the start of a wrapped line has an ordinary space.
+    i = 0;
+    while (i < t.size() && (ascii_digit(t[i]) || (t[i] == '.' && i > 0)))
+        ++i;
+    if (i > 0 && i < t.size() && t[i] == ' ' && t.find('.') < i && line.block) {
+        const TextBlock& b = *line.block;
+        const double gap = b.second_word_x0 - b.first_word_x1;
+        return b.second_word_x0 > 0 && gap > 0.5 * b.size;
+    }
+    return false;
+}
+
+double usual_line_pitch(const std::vector<BodyLine>& lines) {
+    std::map<long, std::size_t> counts;  // pitch / size in hundredths
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const TextBlock& a = *lines[i - 1].block;
+        const TextBlock& b = *lines[i].block;
+        if (lines[i - 1].page != lines[i].page || a.region != b.region || !(a.size > 0) ||
+            !same_size(a.size, b.size)) {
+            continue;
+        }
+        const double ratio = (b.bbox.bottom - a.bbox.bottom) / a.size;
+        if (ratio > 0.8 && ratio < 3.0)
+            ++counts[std::lround(ratio * 50) * 2];
+    }
+    long best = 120;
+    std::size_t best_count = 0;
+    for (const auto& [r, n] : counts) {
+        if (n > best_count) {
+            best = r;
+            best_count = n;
+        }
+    }
+    return static_cast<double>(best) / 100.0;
+}
+
+bool continues_paragraph(const BodyLine& first, const BodyLine& prev, std::size_t count,
+                         const BodyLine& next, double line_pitch) {
+    if (prev.text.empty() || next.text.empty())
+        return false;
+    const TextBlock& p = *prev.block;
+    const TextBlock& n = *next.block;
+    const bool same_column = prev.page == next.page && p.region == n.region;
+    const double size = p.size > 0 ? p.size : 10.0;
+    const double tol = edge_tolerance(size);
+
+    // Signs on the page that `next` starts a paragraph.
+    const bool style_change = !same_size(p.size, n.size) || p.bold != n.bold;
+    const bool label = starts_with_label(next);
+    bool gap = false, indent = false, aligned = false;
+    if (same_column) {
+        const double pitch = n.bbox.bottom - p.bbox.bottom;
+        gap = pitch > line_pitch * size * GAP_FACTOR + 0.5 || pitch <= 0;
+        const double left = n.bbox.left;
+        if (count == 1) {
+            const bool hanging = p.second_word_x0 > 0 && std::abs(left - p.second_word_x0) <= tol;
+            aligned = std::abs(left - p.bbox.left) <= tol || left < p.bbox.left - tol || hanging;
+        } else {
+            aligned = std::abs(left - p.bbox.left) <= tol;
+        }
+        indent = !aligned && left > p.bbox.left;
+        // Centred lines about one centre continue like aligned ones.
+        const double pc = (p.bbox.left + p.bbox.right) / 2;
+        const double nc = (n.bbox.left + n.bbox.right) / 2;
+        const double cc = (p.column_left + p.column_right) / 2;
+        if (!aligned && std::abs(pc - cc) <= tol && std::abs(nc - cc) <= tol &&
+            p.bbox.left > p.column_left + tol) {
+            aligned = true;
+            indent = false;
+        }
+    } else {
+        aligned = std::abs(n.bbox.left - n.column_left) <= tol;
+        indent = !aligned;
+    }
+    const bool starts = style_change || label || gap || indent;
+    if (starts)
+        return false;
+
+    // Wrapped: the line fills its column, or the next line's first word did not fit.
+    const double first_word = std::max(0.0, n.first_word_x1 - n.first_word_x0);
+    const double right = p.column_right;
+    const bool wrapped =
+        p.bbox.right >= right - size || p.bbox.right + 0.25 * size + first_word > right;
+    if (wrapped && aligned)
+        return true;
+    (void)first;
+
+    // The text rule: the previous line ends no sentence and the next starts in lower case.
+    return !ends_sentence(prev.text) && is_lower(first_char(next.text));
+}
+
+std::vector<TextFormatPair> assemble_paragraphs(const std::vector<BodyLine>& lines) {
+    const double pitch = usual_line_pitch(lines);
+    std::vector<TextFormatPair> out;
+    const BodyLine* first = nullptr;
+    const BodyLine* prev = nullptr;
+    std::size_t count = 0;
+    for (const BodyLine& line : lines) {
+        if (prev && continues_paragraph(*first, *prev, count, line, pitch)) {
+            std::string& text = out.back().first;
+            const auto [last, start] = last_char(text);
+            const bool dash = start > 0 && text[start - 1] == ' ';
+            if (last == 0xAD ||
+                (is_hyphen_char(last) && !dash && is_lower(first_char(line.text)))) {
+                text.resize(start);
+                text += line.text;
+            } else if (is_hyphen_char(last) && !dash) {
+                text += line.text;  // E-Mail, Vertrags-Partner
+            } else {
+                text += ' ';
+                text += line.text;
+            }
+            prev = &line;
+            ++count;
+            continue;
+        }
+        out.emplace_back(line.text, line.format);
+        first = prev = &line;
+        count = 1;
+    }
+    return out;
+}
+
+}  // namespace lumenta::extract::detail
