@@ -102,26 +102,37 @@ package::XmlNodeList first_rpr(const xmlNode* p) {
     return nullptr;
 }
 
-// Unlinks every child except w:pPr; the returned list owns them until the rewrite is done,
-// so the format map's references stay valid.
-package::XmlNodeList clear_runs(xmlNode* p) {
-    xmlNode* head = nullptr;
-    xmlNode* tail = nullptr;
+// The former children of a paragraph being rewritten. They stay alive until the rewrite is
+// done, so the format map's references stay valid; a child that the rewrite put back into
+// the tree (a kept bookmark) is not freed.
+class HeldChildren {
+  public:
+    HeldChildren() = default;
+    HeldChildren(const HeldChildren&) = delete;
+    HeldChildren& operator=(const HeldChildren&) = delete;
+    ~HeldChildren() {
+        for (xmlNode* n : nodes_) {
+            if (n->parent == nullptr) {
+                xmlFreeNode(n);
+            }
+        }
+    }
+    void hold(xmlNode* n) { nodes_.push_back(n); }
+
+  private:
+    std::vector<xmlNode*> nodes_;
+};
+
+// Unlinks every child except w:pPr into `held`.
+void clear_runs(xmlNode* p, HeldChildren& held) {
     for (xmlNode* c = p->children; c != nullptr;) {
         xmlNode* next = c->next;
         if (!package::is_element(c, W_NS, "pPr")) {
             xmlUnlinkNode(c);
-            if (tail == nullptr) {
-                head = c;
-            } else {
-                tail->next = c;
-                c->prev = tail;
-            }
-            tail = c;
+            held.hold(c);
         }
         c = next;
     }
-    return package::XmlNodeList(head);
 }
 
 // The text without the characters XML 1.0 forbids (a text from a plain-text old document may
@@ -372,7 +383,8 @@ void inject_paragraph(xmlNode* p, const engine::DiffParagraph& para, const Revis
     ParagraphSource src = read_paragraph_source(p, keep_inline);
     package::XmlNodeList fallback = first_rpr(p);
     const bool tab = starts_with_tab(p);
-    const package::XmlNodeList old_children = clear_runs(p);
+    HeldChildren old_children;
+    clear_runs(p, old_children);
 
     ParagraphWriter writer(p, rev, std::move(src), std::move(fallback));
     if (tab) {
