@@ -4,12 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lumenta {
-
-// The program version, shown in the window title and the appendix and compared by the updater.
-inline constexpr std::string_view PROGRAM_VERSION = "3.7.5";
-
-}  // namespace lumenta
+#include "lumenta/branding/version.h"  // PROGRAM_VERSION, generated from the project version
 
 namespace lumenta::branding {
 

@@ -1,18 +1,25 @@
 #include "lumenta/cli/cli.h"
 
+#include <libxml/parser.h>
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <optional>
 
 #include "lumenta/branding/branding.h"
+#include "lumenta/cli/inputs.h"
 #include "lumenta/cli/json_result.h"
 #include "lumenta/cli/native_road.h"
 #include "lumenta/cli/summary.h"
+#include "lumenta/cli/usage.h"
 #include "lumenta/engine/compare.h"
-#include "lumenta/extract/extract.h"
 #include "lumenta/output_docx/trackchanges.h"
 #include "lumenta/output_pdf/redline_pdf.h"
+#include "lumenta/platform/signal_cleanup.h"
 #include "lumenta/util/output_paths.h"
 #include "lumenta/util/result_name.h"
 
@@ -52,8 +59,8 @@ void define(CLI::App& app, Arguments& a) {
         ->default_str("de");
     app.add_option("--author", a.author,
                    "Autorenname fuer inhaltliche Aenderungen (leer = ohne Autor)");
-    app.add_flag("--ignore-case", a.ignore_case);
-    app.add_flag("--ignore-punctuation", a.ignore_punctuation);
+    app.add_flag("--ignore-case", a.ignore_case, "Gross- und Kleinschreibung nicht beachten");
+    app.add_flag("--ignore-punctuation", a.ignore_punctuation, "Satzzeichen nicht beachten");
     app.add_option("-o,--output", a.output, "Ausgabeordner");
     app.add_option("--json", a.json,
                    "Ergebnis zusaetzlich als JSON in diese Datei schreiben (Absaetze mit "
@@ -73,17 +80,114 @@ struct Run {
     bool detail = true;
 };
 
+// The wanted name of a result; its writer claims it, or the next free number, when done.
+fs::path result_path(const Run& run, std::string_view ext) {
+    return run.output_dir / (run.base_name + std::string(ext));
+}
+
+// What lies under a path: nothing, or one file (device and inode).
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity(const fs::path& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        return {};
+    }
+    return {true, st.st_dev, st.st_ino};
+}
+
 engine::CompareResult read_and_compare(const fs::path& old_path, const fs::path& new_path,
                                        const Run& run, bool print_warnings = true) {
-    const auto old_doc = extract::extract(old_path);
-    const auto new_doc = extract::extract(new_path);
-    for (const auto* doc : {&old_doc, &new_doc}) {
+    // Both documents at once: reading (PDF, DOC conversion) is most of a run's time.
+    auto old_read = std::async(
+        std::launch::async, [&] { return read_input(Role::old_document, old_path, run.args.alt); });
+    std::optional<extract::ExtractedDocument> new_doc;
+    std::exception_ptr new_failure;
+    try {
+        new_doc = read_input(Role::new_document, new_path, run.args.neu);
+    } catch (...) {
+        new_failure = std::current_exception();
+    }
+    // When both fail, the old document's failure is the one reported, as when read in turn.
+    const extract::ExtractedDocument old_doc = old_read.get();
+    if (new_failure) {
+        std::rethrow_exception(new_failure);
+    }
+    const extract::ExtractedDocument* docs[] = {&old_doc, &*new_doc};
+    for (const auto* doc : docs) {
         for (const auto& w : print_warnings ? doc->warnings : std::vector<std::string>{}) {
             say("Hinweis: " + w);
         }
     }
-    return engine::compare(old_doc.paragraphs, new_doc.paragraphs, run.options, &old_doc.formats,
-                           &new_doc.formats);
+    return engine::compare(old_doc.paragraphs, new_doc->paragraphs, run.options, &old_doc.formats,
+                           &new_doc->formats);
+}
+
+// The standard Word result, announced through `out`.
+void write_standard_docx(const Run& run, const engine::CompareResult& result, const Say& out) {
+    const fs::path path = output_docx::build_trackchanges_docx(
+        result, result_path(run, ".docx"), run.args.alt, run.args.neu, run.args.author,
+        run.args.lang, run.detail, run.options);
+    out("Erstellt: " + path.string());
+}
+
+// The PDF: natively printed for a DOCX new document, otherwise (or when that fails) laid out
+// by the standard writer; its lines go through `out`.
+void write_pdf(const Run& run, native_docx::NativeJob job, const engine::CompareResult& result,
+               bool native_result, const Say& out) {
+    job.output_path = result_path(run, ".pdf");
+    if (is_docx(job.new_path) && try_native_pdf(job, out)) {
+        return;
+    }
+    // The standard PDF is laid out from the standard comparison.
+    const engine::CompareResult standard =
+        native_result ? read_and_compare(job.old_path, job.new_path, run, false) : result;
+    const fs::path path =
+        output_pdf::build_redline_pdf(standard, job.output_path, run.args.alt, run.args.neu,
+                                      run.args.author, run.args.lang, run.detail, run.options);
+    out("Erstellt: " + path.string());
+}
+
+// The standard Word result and the PDF written at the same time, their lines printed in that
+// order once both are done. Every file written is announced, also when the other writer
+// failed; the Word writer's failure is then the one raised.
+void write_docx_and_pdf(const Run& run, const native_docx::NativeJob& job,
+                        const engine::CompareResult& result) {
+    std::vector<std::string> pdf_lines;
+    auto pdf = std::async(std::launch::async, [&] {
+        write_pdf(run, job, result, false,
+                  [&pdf_lines](const std::string& line) { pdf_lines.push_back(line); });
+    });
+    std::vector<std::string> docx_lines;
+    std::exception_ptr docx_failure;
+    try {
+        write_standard_docx(run, result,
+                            [&docx_lines](const std::string& line) { docx_lines.push_back(line); });
+    } catch (...) {
+        docx_failure = std::current_exception();
+    }
+    std::exception_ptr pdf_failure;
+    try {
+        pdf.get();
+    } catch (...) {
+        pdf_failure = std::current_exception();
+    }
+    for (const auto* lines : {&docx_lines, &pdf_lines}) {
+        for (const auto& line : *lines) {
+            say(line);
+        }
+    }
+    if (docx_failure) {
+        std::rethrow_exception(docx_failure);
+    }
+    if (pdf_failure) {
+        std::rethrow_exception(pdf_failure);
+    }
 }
 
 int execute(Run run) {
@@ -97,6 +201,11 @@ int execute(Run run) {
     run.options.ignore_punctuation = run.args.ignore_punctuation;
     run.options.ignore_formatting = run.args.ignore_formatting;
     run.detail = run.args.report == "detail";
+
+    // Before anything is made: a missing document must not cost a conversion or a folder.
+    check_input(Role::old_document, run.args.alt);
+    check_input(Role::new_document, run.args.neu);
+    const FileIdentity json_before = identity(run.args.json);
 
     const fs::path wanted = !run.args.output.empty()
                                 ? fs::path(run.args.output)
@@ -118,32 +227,29 @@ int execute(Run run) {
 
     std::optional<engine::CompareResult> native_result;
     if (run.args.docx && is_docx(new_path)) {
-        job.output_path = util::unique_path(run.output_dir, run.base_name, ".docx");
+        job.output_path = result_path(run, ".docx");
         if (auto outcome = try_native_word(job, say)) {
             native_result = std::move(outcome->result);
         }
     }
     const engine::CompareResult result =
         native_result ? *native_result : read_and_compare(old_path, new_path, run);
-    if (run.args.docx && !native_result) {
-        const auto path = util::unique_path(run.output_dir, run.base_name, ".docx");
-        output_docx::build_trackchanges_docx(result, path, run.args.alt, run.args.neu,
-                                             run.args.author, run.args.lang, run.detail,
-                                             run.options);
-        say("Erstellt: " + path.string());
-    }
-    if (run.args.pdf) {
-        job.output_path = util::unique_path(run.output_dir, run.base_name, ".pdf");
-        if (!is_docx(new_path) || !try_native_pdf(job, say)) {
-            // The standard PDF is laid out from the standard comparison.
-            const engine::CompareResult standard =
-                native_result ? read_and_compare(old_path, new_path, run, false) : result;
-            output_pdf::build_redline_pdf(standard, job.output_path, run.args.alt, run.args.neu,
-                                          run.args.author, run.args.lang, run.detail, run.options);
-            say("Erstellt: " + job.output_path.string());
-        }
+    const bool standard_docx = run.args.docx && !native_result;
+    if (standard_docx && run.args.pdf) {
+        write_docx_and_pdf(run, job, result);
+    } else if (standard_docx) {
+        write_standard_docx(run, result, say);
+    } else if (run.args.pdf) {
+        write_pdf(run, job, result, native_result.has_value(), say);
     }
     if (!run.args.json.empty()) {
+        // A result of this run may have taken the name meanwhile (-o and --json naming the
+        // same file): it is not replaced.
+        if (identity(run.args.json) != json_before) {
+            throw std::runtime_error("--json " + run.args.json +
+                                     ": unter diesem Namen wurde eben ein Ergebnis gespeichert; "
+                                     "es wird nicht ueberschrieben.");
+        }
         write_result_json(result, run.args.json);
         say("Erstellt: " + run.args.json);
     }
@@ -154,8 +260,13 @@ int execute(Run run) {
 }  // namespace
 
 int cli(const std::vector<std::string>& args) {
+    // First, before any thread starts: threads inherit the blocked terminating signals.
+    const platform::SignalCleanup signals;
+    // libxml2 must be initialised once before threads use it (both documents are read at once).
+    xmlInitParser();
+
     CLI::App app{"Dokumentenvergleich (DOCX, DOC, RTF, TXT, PDF)", "ParaLoom"};
-    app.failure_message(CLI::FailureMessage::help);
+    prepare_usage(app);
     Run run;
     define(app, run.args);
     try {
@@ -164,6 +275,12 @@ int cli(const std::vector<std::string>& args) {
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e, std::cout, std::cerr);
         return code == 0 ? 0 : 2;
+    }
+    if (!run.args.json.empty()) {
+        if (auto problem = json_target_problem(run.args.json, run.args.alt, run.args.neu)) {
+            std::cerr << "Fehler: " << *problem << std::endl;
+            return 2;
+        }
     }
     try {
         return execute(std::move(run));

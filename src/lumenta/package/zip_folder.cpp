@@ -26,7 +26,9 @@ std::string utf8_name(const std::filesystem::path& relative) {
 
 }  // namespace
 
-void zip_folder(const std::filesystem::path& folder, const std::filesystem::path& path) {
+std::filesystem::path zip_folder(const std::filesystem::path& folder,
+                                 const std::filesystem::path& path, util::IfTaken if_taken,
+                                 std::optional<std::chrono::system_clock::time_point> mtime) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(folder, ec);
@@ -42,7 +44,7 @@ void zip_folder(const std::filesystem::path& folder, const std::filesystem::path
     std::vector<ZipEntry> entries;
     entries.reserve(files.size());
     for (const auto& relative : files) {
-        entries.push_back({utf8_name(relative), read_file(folder / relative)});
+        entries.push_back({utf8_name(relative), read_file(folder / relative), mtime});
     }
     std::sort(entries.begin(), entries.end(), [](const ZipEntry& a, const ZipEntry& b) {
         const bool a_first = a.name == "[Content_Types].xml";
@@ -52,7 +54,7 @@ void zip_folder(const std::filesystem::path& folder, const std::filesystem::path
         }
         return a.name < b.name;
     });
-    write_zip(path, entries);
+    return write_zip(path, entries, if_taken);
 }
 
 }  // namespace lumenta::package

@@ -1,25 +1,40 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "lumenta/util/pending_file.h"
 
 namespace lumenta::package {
 
 struct ZipEntry {
     std::string name;  // package-relative, forward slashes, e.g. "word/document.xml"
     std::string data;  // the bytes of the entry
+    // The entry's modification time (stored as local DOS time, 2-second steps); none: the
+    // time of writing.
+    std::optional<std::chrono::system_clock::time_point> mtime = std::nullopt;
 };
 
-// Writes the entries, Deflate-compressed and in the given order, as a ZIP file at `path`.
-// The archive is written under a temporary name in the same folder and renamed into place,
-// so a failure never leaves a partial file under `path`. Throws PackageError on failure.
-void write_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries);
+// Writes the entries, Deflate-compressed and in the given order, as a ZIP file at `path`, and
+// returns the path written. The archive is written under a temporary name in the same folder
+// and moved into place when complete (util::PendingFile), so a failure never leaves a partial
+// file under `path`. With IfTaken::next_number an existing file is kept and the archive takes
+// the first free numbered name ("x (2).docx", ...). Throws PackageError on failure.
+std::filesystem::path write_zip(const std::filesystem::path& path,
+                                const std::vector<ZipEntry>& entries,
+                                util::IfTaken if_taken = util::IfTaken::replace);
 
 // Writes every regular file below `folder` into a ZIP file at `path` (as write_zip does),
 // named by its path relative to the folder with "/" as separator. "[Content_Types].xml"
 // comes first, the other files follow in sorted name order. Symbolic links are not followed
-// and not stored. Throws PackageError when the folder cannot be read or the file written.
-void zip_folder(const std::filesystem::path& folder, const std::filesystem::path& path);
+// and not stored. Returns the path written. Throws PackageError when the folder cannot be read
+// or the file written. `mtime`, when given, is every entry's modification time.
+std::filesystem::path zip_folder(
+    const std::filesystem::path& folder, const std::filesystem::path& path,
+    util::IfTaken if_taken = util::IfTaken::replace,
+    std::optional<std::chrono::system_clock::time_point> mtime = std::nullopt);
 
 }  // namespace lumenta::package

@@ -35,6 +35,10 @@ std::optional<ConvertedDoc> convert_doc_to_docx(const std::filesystem::path& inp
     return std::nullopt;
 }
 
+bool doc_converter_available(const OfficeSearch& search) {
+    return detail::word_automation_available() || detail::find_soffice(search).has_value();
+}
+
 DocxWorkingCopy ensure_docx(const std::filesystem::path& path, const OfficeSearch& search) {
     if (!ends_with_doc(path)) {
         return DocxWorkingCopy{path, TempDir()};
@@ -47,6 +51,9 @@ DocxWorkingCopy ensure_docx(const std::filesystem::path& path, const OfficeSearc
     }
     auto converted = convert_doc_to_docx(path, folder.path(), search);
     if (!converted) {
+        if (doc_converter_available(search)) {
+            throw ConversionError(DOC_CONVERSION_REFUSED);
+        }
         throw ConversionError();
     }
     return DocxWorkingCopy{std::move(converted->path), std::move(folder)};

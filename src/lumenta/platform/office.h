@@ -40,8 +40,10 @@ std::optional<std::filesystem::path> find_soffice(
 // Converts `input` with LibreOffice into `out_dir` (which must exist) as
 // <input stem>.<target_ext>, target_ext being a plain extension such as "docx" or "pdf".
 // Each call runs with its own fresh LibreOffice user profile, so calls may run at the same
-// time. The result is the output path when the run ended within `timeout` with exit status 0
-// and left a non-empty file; otherwise absent (a file left by a failed run is removed).
+// time; HOME, XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR of LibreOffice point
+// into that private folder, so nothing is written into the user's home or left in the
+// temporary folder. The result is the output path when the run ended within `timeout` with exit
+// status 0 and left a non-empty file; otherwise absent (a file left by a failed run is removed).
 std::optional<std::filesystem::path> convert_via_soffice(
     const std::filesystem::path& input, std::string_view target_ext,
     const std::filesystem::path& out_dir,

@@ -16,6 +16,7 @@
 
 #include "lumenta/platform/platform_error.h"
 #include "lumenta/platform/unique_fd.h"
+#include "lumenta/util/cleanup_registry.h"
 
 extern char** environ;
 
@@ -280,8 +281,16 @@ RunResult run_process(const std::vector<std::string>& argv, const RunOptions& op
     std::vector<char*> env_ptrs = pointers(env);
 
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program->c_str(), &fa.actions, &sa.attr, arg_ptrs.data(),
-                                 env_ptrs.data());
+    int rc = 0;
+    // Recorded as it starts, so that a terminating signal ends the child's group as well.
+    util::LeftoverTicket group = util::record_leftover([&]() -> std::optional<util::Leftover> {
+        rc = ::posix_spawn(&pid, program->c_str(), &fa.actions, &sa.attr, arg_ptrs.data(),
+                           env_ptrs.data());
+        if (rc != 0) {
+            return std::nullopt;
+        }
+        return util::Leftover{util::Leftover::Kind::process_group, {}, pid};
+    });
     out_write.reset();
     err_write.reset();
     if (rc != 0) {
@@ -307,6 +316,8 @@ RunResult run_process(const std::vector<std::string>& argv, const RunOptions& op
     }
     drain(captures);
 
+    // Before the reap: from then on the group's number may belong to someone else.
+    group.forget();
     const std::optional<int> status = reap(pid);
     if (!status) {
         result.error = argv[0] + ": Exit-Status unbekannt";

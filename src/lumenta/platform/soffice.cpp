@@ -46,11 +46,33 @@ std::string file_url(const std::filesystem::path& absolute) {
     return url;
 }
 
+// The environment additions that keep LibreOffice inside `folder`: even "--version" writes
+// into the home folder (~/.cache/dconf, ~/.config), and a conversion into the temporary
+// folder; all of that goes below `folder` instead, and goes with it.
+std::vector<std::pair<std::string, std::string>> private_environment(
+    const std::filesystem::path& folder) {
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"HOME", folder.string()},
+        {"XDG_CACHE_HOME", (folder / "cache").string()},
+        {"XDG_CONFIG_HOME", (folder / "config").string()},
+        {"XDG_DATA_HOME", (folder / "data").string()},
+        {"TMPDIR", (folder / "tmp").string()},
+    };
+    std::error_code ec;
+    std::filesystem::create_directory(folder / "tmp", ec);
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        env.emplace_back("XDG_RUNTIME_DIR", folder.string());
+    }
+    return env;
+}
+
 bool probe(const std::filesystem::path& candidate, std::chrono::milliseconds limit) {
+    const TempDir home = TempDir::create("lumenta_probe_");
     RunOptions options;
     options.timeout = limit;
     options.kill_grace = std::chrono::milliseconds(500);
     options.output_cap = 4096;
+    options.env = private_environment(home.path());
     const RunResult r = run_process({candidate.string(), "--version"}, options);
     return r.started && !r.timed_out;
 }
@@ -111,9 +133,7 @@ std::optional<std::filesystem::path> convert_via_soffice(const std::filesystem::
         RunOptions options;
         options.timeout = timeout;
         options.output_cap = SOFFICE_OUTPUT_CAP;
-        if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-            options.env.emplace_back("XDG_RUNTIME_DIR", profile.path().string());
-        }
+        options.env = private_environment(profile.path());
         const RunResult r = run_process(
             {soffice->string(), "-env:UserInstallation=" + file_url(profile.path() / "user"),
              "--headless", "--convert-to", std::string(target_ext), "--outdir", target_dir.string(),

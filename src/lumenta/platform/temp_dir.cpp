@@ -28,21 +28,31 @@ TempDir TempDir::create(std::string_view prefix, const std::filesystem::path& pa
         }
     }
     std::string templ = (base / (std::string(prefix) + "XXXXXX")).string();
-    if (::mkdtemp(templ.data()) == nullptr) {
+    int error = 0;
+    util::LeftoverTicket ticket = util::record_leftover([&]() -> std::optional<util::Leftover> {
+        if (::mkdtemp(templ.data()) == nullptr) {
+            error = errno;
+            return std::nullopt;
+        }
+        return util::Leftover{util::Leftover::Kind::folder, templ, 0};
+    });
+    if (ticket.empty()) {
         throw PlatformError("Temporaerer Ordner konnte nicht angelegt werden in " + base.string() +
-                            ": " + std::strerror(errno));
+                            ": " + std::strerror(error));
     }
     // mkdtemp already uses 0700; make it explicit regardless of the platform's defaults.
     ::chmod(templ.c_str(), S_IRWXU);
-    return TempDir(std::filesystem::path(templ));
+    return TempDir(std::filesystem::path(templ), std::move(ticket));
 }
 
-TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+TempDir::TempDir(TempDir&& other) noexcept
+    : path_(std::exchange(other.path_, {})), ticket_(std::move(other.ticket_)) {}
 
 TempDir& TempDir::operator=(TempDir&& other) noexcept {
     if (this != &other) {
         remove();
         path_ = std::exchange(other.path_, {});
+        ticket_ = std::move(other.ticket_);
     }
     return *this;
 }
@@ -52,6 +62,7 @@ TempDir::~TempDir() {
 }
 
 std::filesystem::path TempDir::release() {
+    ticket_.forget();
     return std::exchange(path_, {});
 }
 
@@ -62,6 +73,7 @@ void TempDir::remove() noexcept {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
     path_.clear();
+    ticket_.forget();
 }
 
 }  // namespace lumenta::platform

@@ -3,11 +3,15 @@
 #include <filesystem>
 #include <string_view>
 
+#include "lumenta/util/cleanup_registry.h"
+
 namespace lumenta::platform {
 
 // A fresh private folder (mode 0700) named `prefix` plus random characters. The folder and
-// everything in it are removed when the TempDir is destroyed, unless release() was called.
-// Move-only; a moved-from or default-constructed TempDir owns nothing.
+// everything in it are removed when the TempDir is destroyed, unless release() was called;
+// until then it is also recorded for clean-up when a signal ends the process
+// (util/cleanup_registry.h). Move-only; a moved-from or default-constructed TempDir owns
+// nothing.
 class TempDir {
   public:
     TempDir() = default;
@@ -29,8 +33,10 @@ class TempDir {
     void remove() noexcept;
 
   private:
-    explicit TempDir(std::filesystem::path path) : path_(std::move(path)) {}
+    TempDir(std::filesystem::path path, util::LeftoverTicket ticket)
+        : path_(std::move(path)), ticket_(std::move(ticket)) {}
     std::filesystem::path path_;
+    util::LeftoverTicket ticket_;
 };
 
 }  // namespace lumenta::platform

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "lumenta/util/file_name.h"
+
 namespace lumenta::util {
 
 namespace fs = std::filesystem;
@@ -170,17 +172,14 @@ std::pair<fs::path, bool> resolve_output_dir(const fs::path& wanted) {
 }
 
 fs::path unique_path(const fs::path& folder, std::string_view base, std::string_view ext) {
-    const std::string base_text(base);
-    const std::string ext_text(ext);
-    fs::path candidate = folder / (base_text + ext_text);
-    for (unsigned long n = 2;; ++n) {
+    for (unsigned long n = 1;; ++n) {
+        const fs::path candidate = folder / numbered_file_name(base, n, ext);
         std::error_code ec;
         // symlink_status: a dangling link still occupies the name.
         const auto status = fs::symlink_status(candidate, ec);
         if (!fs::exists(status)) {
             return candidate;
         }
-        candidate = folder / (base_text + " (" + std::to_string(n) + ")" + ext_text);
     }
 }
 

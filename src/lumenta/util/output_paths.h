@@ -19,7 +19,9 @@ bool is_writable(const std::filesystem::path& folder);
 std::pair<std::filesystem::path, bool> resolve_output_dir(const std::filesystem::path& wanted);
 
 // folder/base+ext, or folder/"base (N)"+ext for the first N = 2, 3, ... under which nothing
-// exists. `ext` includes its dot.
+// exists (names as numbered_file_name forms them). `ext` includes its dot. The answer is free
+// only at the moment of asking: a writer that must not replace a file claims its name with
+// PendingFile and IfTaken::next_number instead.
 std::filesystem::path unique_path(const std::filesystem::path& folder, std::string_view base,
                                   std::string_view ext);
 
