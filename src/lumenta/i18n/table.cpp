@@ -12,7 +12,7 @@ using Index = std::unordered_map<std::string_view, const Texts*>;
 Index build_index() {
     Index index;
     for (const auto group :
-         {window_entries(), run_entries(), update_entries(), document_entries()}) {
+         {window_entries(), run_entries(), update_entries(), document_entries(), proof_entries()}) {
         for (const Entry& entry : group) {
             index.emplace(entry.key, &entry.texts);
         }

@@ -24,6 +24,7 @@ std::span<const Entry> window_entries();
 std::span<const Entry> run_entries();
 std::span<const Entry> update_entries();
 std::span<const Entry> document_entries();
+std::span<const Entry> proof_entries();
 
 // The texts of `key`, or nullptr when the table lacks it. The index behind it is built on first
 // use (thread-safe) and never changes afterwards.

@@ -1,6 +1,5 @@
-// The legend, options and summary blocks of the appendix.
+// The legend and summary blocks of the appendix.
 
-#include "lumenta/i18n/i18n.h"
 #include "lumenta/output_docx/appendix_detail.h"
 #include "lumenta/output_docx/detail.h"
 
@@ -25,59 +24,50 @@ std::string explanation_run(std::string_view explanation) {
     return run("  \u2013  " + std::string(explanation), sample_props(COL_TEXT, false, false));
 }
 
-std::string on_off(bool on, std::string_view lang) {
-    return i18n::tr(on ? "opt_on" : "opt_off", lang);
+RunProps count_props(appendix::CountMark mark) {
+    switch (mark) {
+        case appendix::CountMark::inserted:
+            return sample_props(COL_INS, false, true);
+        case appendix::CountMark::deleted:
+            return sample_props(COL_DEL, true, false);
+        case appendix::CountMark::moved:
+            return sample_props(COL_MOVE, false, false);
+        case appendix::CountMark::plain:
+            break;
+    }
+    return sample_props(COL_TEXT, false, false);
 }
 
 // A summary line: the count, marked like the revisions it counts, then its label.
-std::string count_row(int count, std::string_view label, std::string_view color, bool strike,
-                      bool underline) {
-    RunProps number = sample_props(color, strike, underline);
+std::string count_row(const appendix::CountLine& line) {
+    RunProps number = count_props(line.mark);
     number.bold = true;
     number.size = COUNT_SIZE;
-    return indented_row(run(std::to_string(count), number) +
-                        run("  " + std::string(label), sample_props(COL_TEXT, false, false)));
+    return indented_row(run(std::to_string(line.count), number) +
+                        run("  " + line.label, sample_props(COL_TEXT, false, false)));
 }
 
 }  // namespace
 
-std::string legend_block(std::string_view lang) {
-    const std::string moved = i18n::tr("legend_word_moved", lang);
-    std::string xml = block_heading(i18n::tr("legend_title", lang));
-    xml += indented_row(
-        run(i18n::tr("legend_word_deleted", lang), sample_props(COL_DEL, true, false)) +
-        explanation_run(i18n::tr("legend_deleted", lang)));
-    xml += indented_row(
-        run(i18n::tr("legend_word_inserted", lang), sample_props(COL_INS, false, true)) +
-        explanation_run(i18n::tr("legend_inserted", lang)));
-    xml += indented_row(run(moved, sample_props(COL_MOVE, true, false)) +
+std::string legend_block(const appendix::Legend& legend) {
+    std::string xml = block_heading(legend.title);
+    xml += indented_row(run(legend.word_deleted, sample_props(COL_DEL, true, false)) +
+                        explanation_run(legend.deleted));
+    xml += indented_row(run(legend.word_inserted, sample_props(COL_INS, false, true)) +
+                        explanation_run(legend.inserted));
+    xml += indented_row(run(legend.word_moved, sample_props(COL_MOVE, true, false)) +
                         run("  \u2192  ", sample_props(COL_MOVE, false, false)) +
-                        run(moved, sample_props(COL_MOVE, false, true)) +
-                        explanation_run(i18n::tr("legend_moved", lang)));
+                        run(legend.word_moved, sample_props(COL_MOVE, false, true)) +
+                        explanation_run(legend.moved));
     return xml;
 }
 
-std::string options_block(const engine::CompareOptions& options, std::string_view lang) {
-    std::string xml = block_heading(i18n::tr("options_title", lang));
-    xml += label_value_paragraph(i18n::tr("opt_case", lang), on_off(options.ignore_case, lang));
-    xml += label_value_paragraph(i18n::tr("opt_punct", lang),
-                                 on_off(options.ignore_punctuation, lang));
-    xml += label_value_paragraph(i18n::tr("opt_format", lang),
-                                 on_off(options.ignore_formatting, lang));
-    return xml;
-}
-
-std::string summary_block(const engine::CompareResult& result, std::string_view lang) {
-    std::string xml = block_heading(i18n::tr("summary_title", lang));
-    xml +=
-        count_row(result.words_inserted, i18n::tr("summary_inserted", lang), COL_INS, false, true);
-    xml += count_row(result.words_deleted, i18n::tr("summary_deleted", lang), COL_DEL, true, false);
-    xml += count_row(result.words_moved, i18n::tr("summary_moved", lang), COL_MOVE, false, false);
-    xml +=
-        count_row(result.format_changes, i18n::tr("summary_format", lang), COL_TEXT, false, false);
-    xml += info_paragraph(
-        i18n::tr("summary_similarity", lang, {{"s", format_similarity(result.similarity())}}));
-    return xml;
+std::string summary_block(const appendix::Summary& summary) {
+    std::string xml = block_heading(summary.title);
+    for (const auto& line : summary.counts) {
+        xml += count_row(line);
+    }
+    return xml + info_paragraph(summary.similarity);
 }
 
 }  // namespace lumenta::output_docx::detail

@@ -1,14 +1,15 @@
 #pragma once
 
-// The builders of the appendix, each returning the XML of one w:p or w:tbl.
-// Sizes in half-points; every text goes through detail::run and is escaped there.
+// The builders of the appendix, each returning the XML of one w:p or w:tbl (or, for the
+// *_runs builders, the runs of one). Sizes in half-points; every text goes through
+// detail::run and is escaped there.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "lumenta/engine/model.h"
+#include "lumenta/appendix/content.h"
 
 namespace lumenta::output_docx::detail {
 
@@ -32,22 +33,31 @@ std::string block_heading(std::string_view text);
 // A paragraph with spacing after 40 and left indent 200 around the given runs.
 std::string indented_row(std::string_view runs);
 
+// The runs of label_value_paragraph, info_paragraph and block_heading.
+std::string label_value_runs(std::string_view label, std::string_view value);
+std::string info_runs(std::string_view text, bool bold = false);
+std::string block_heading_runs(std::string_view text);
+// The w:pPr content of those paragraphs, and of a spacer that takes almost no room.
+std::string label_value_properties();
+std::string block_heading_properties();
+std::string spacer_properties();
+// A w:p with the given w:pPr content (may be empty) and content.
+std::string marked_paragraph(std::string_view properties, std::string_view content);
+std::string bookmark_start(std::string_view name, long long id);
+std::string bookmark_end(long long id);
+
 // The borderless table with the logo (left, left out when logo_rid is empty) and the wordmark
 // (right), followed by a spacer paragraph.
 std::string brand_paragraph(std::string_view logo_rid);
 std::string logo_drawing_run(std::string_view logo_rid);
 std::string wordmark_runs();
 
-std::string legend_block(std::string_view lang);
-std::string options_block(const engine::CompareOptions& options, std::string_view lang);
-std::string summary_block(const engine::CompareResult& result, std::string_view lang);
-std::string changes_table(const std::vector<engine::ChangeRecord>& changes, std::string_view lang);
+std::string legend_block(const appendix::Legend& legend);
+std::string summary_block(const appendix::Summary& summary);
+std::string changes_table(const appendix::Schedule& schedule);
 
 // The text when it has at most `limit` code points, else its first `limit` followed by
 // " [...]".
 std::string shorten(std::string_view text, std::size_t limit = SHORTEN_LIMIT);
-using engine::format_similarity;
-// Local time now as "%d.%m.%Y, %H:%M".
-std::string appendix_time_now();
 
 }  // namespace lumenta::output_docx::detail

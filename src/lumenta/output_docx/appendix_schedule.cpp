@@ -2,10 +2,8 @@
 
 #include <array>
 
-#include "lumenta/i18n/i18n.h"
 #include "lumenta/output_docx/appendix_detail.h"
 #include "lumenta/output_docx/detail.h"
-#include "lumenta/output_docx/kind_text.h"
 #include "lumenta/output_docx/xml_writer.h"
 #include "lumenta/text/unicode.h"
 
@@ -67,20 +65,14 @@ std::string shorten(std::string_view text, std::size_t limit) {
     return text::head(text, limit) + " [...]";
 }
 
-std::string changes_table(const std::vector<engine::ChangeRecord>& changes, std::string_view lang) {
+std::string changes_table(const appendix::Schedule& schedule) {
     XmlWriter xml;
     xml.open("w:tbl");
     write_table_properties(xml);
     write_grid(xml);
-    write_row(xml,
-              {i18n::tr("col_nr", lang), i18n::tr("col_kind", lang), i18n::tr("col_old", lang),
-               i18n::tr("col_new", lang), i18n::tr("col_par", lang)},
-              true);
-    for (const auto& change : changes) {
-        write_row(xml,
-                  {std::to_string(change.number), kind_text(change, lang), shorten(change.old_text),
-                   shorten(change.new_text), std::to_string(change.paragraph_index)},
-                  false);
+    write_row(xml, schedule.columns, true);
+    for (const auto& row : schedule.rows) {
+        write_row(xml, {row[0], row[1], shorten(row[2]), shorten(row[3]), row[4]}, false);
     }
     return xml.close("w:tbl").take();
 }

@@ -1,7 +1,10 @@
+// The appendix of the redline PDF: the appendix record (lumenta/appendix) laid out as flowables.
+
+#include <chrono>
 #include <system_error>
 
+#include "lumenta/appendix/content.h"
 #include "lumenta/branding/branding.h"
-#include "lumenta/i18n/i18n.h"
 #include "lumenta/output_pdf/redline_parts.h"
 #include "lumenta/output_pdf/styles.h"
 
@@ -35,23 +38,19 @@ Paragraph meta(std::vector<Run> runs) {
     return Paragraph{style_meta(), std::move(runs)};
 }
 
-Paragraph label_value(const std::string& label, const std::string& value) {
-    return meta({{label + ":", bold()}, {" " + value, {}}});
+Paragraph label_value(const appendix::LabelValue& line) {
+    return meta({{line.label + ":", bold()}, {" " + line.value, {}}});
 }
 
-std::string t(std::string_view key, const AppendixInput& in, const i18n::TrArgs& args = {}) {
-    return i18n::tr(key, in.lang, args);
+void append_label_values(Story& story, const std::vector<appendix::LabelValue>& lines) {
+    for (const auto& line : lines) {
+        story.push_back(label_value(line));
+    }
 }
 
-std::string local_time_text(const std::tm& now) {
-    char buf[32];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%d.%m.%Y, %H:%M", &now);
-    return std::string(buf, n);
-}
-
-void append_head_row(Story& story, const AppendixInput& in) {
+void append_head_row(Story& story, const std::filesystem::path& logo) {
     std::error_code ec;
-    if (in.logo.empty() || !std::filesystem::is_regular_file(in.logo, ec)) {
+    if (logo.empty() || !std::filesystem::is_regular_file(logo, ec)) {
         return;
     }
     ParagraphStyle mark = style_meta();
@@ -71,89 +70,104 @@ void append_head_row(Story& story, const AppendixInput& in) {
     head.col_widths = {8.0 * CM, 8.6 * CM};
     head.valign = VAlign::middle;
     head.rows.push_back(
-        {TableCell{{Image{in.logo, LOGO_WIDTH, LOGO_HEIGHT}}}, TableCell{{std::move(wordmark)}}});
+        {TableCell{{Image{logo, LOGO_WIDTH, LOGO_HEIGHT}}}, TableCell{{std::move(wordmark)}}});
     story.push_back(std::move(head));
     story.push_back(Gap{12.0});
 }
 
-void append_legend(Story& story, const AppendixInput& in) {
-    story.push_back(meta({{t("legend_title", in), bold()}}));
-    story.push_back(meta({{t("legend_word_deleted", in), marked(COL_DEL, true, false)},
-                          {EN_DASH + t("legend_deleted", in), {}}}));
-    story.push_back(meta({{t("legend_word_inserted", in), marked(COL_INS, false, true)},
-                          {EN_DASH + t("legend_inserted", in), {}}}));
-    const std::string moved = t("legend_word_moved", in);
-    story.push_back(meta({{moved, marked(COL_MOVE, true, false)},
+void append_legend(Story& story, const appendix::Legend& l) {
+    story.push_back(meta({{l.title, bold()}}));
+    story.push_back(
+        meta({{l.word_deleted, marked(COL_DEL, true, false)}, {EN_DASH + l.deleted, {}}}));
+    story.push_back(
+        meta({{l.word_inserted, marked(COL_INS, false, true)}, {EN_DASH + l.inserted, {}}}));
+    story.push_back(meta({{l.word_moved, marked(COL_MOVE, true, false)},
                           {ARROW, marked(COL_MOVE, false, false)},
-                          {moved, marked(COL_MOVE, false, true)},
-                          {EN_DASH + t("legend_moved", in), {}}}));
+                          {l.word_moved, marked(COL_MOVE, false, true)},
+                          {EN_DASH + l.moved, {}}}));
 }
 
-void append_particulars(Story& story, const AppendixInput& in) {
-    story.push_back(label_value(t("doc_old", in), in.file_old.filename().string()));
-    story.push_back(label_value(t("doc_new", in), in.file_new.filename().string()));
-    story.push_back(label_value(t("doc_time", in), local_time_text(in.now)));
-    story.push_back(label_value(t("doc_version", in), "ParaLoom " + std::string(PROGRAM_VERSION)));
-    const i18n::TrArgs maker = {
-        {"p", std::string(branding::PRODUCT)},         {"c", std::string(branding::COMPANY)},
-        {"a", std::string(branding::COMPANY_ADDRESS)}, {"f", std::string(branding::COMPANY_FN)},
-        {"g", std::string(branding::COMPANY_COURT)},   {"w", std::string(branding::COMPANY_WEB)},
-    };
-    story.push_back(meta({{t("doc_created", in, maker), {}}}));
-    const std::string author = in.author.empty() ? std::string(branding::PRODUCT) : in.author;
-    story.push_back(meta({{t("doc_author_named", in, {{"a", author}}), {}}}));
+RunStyle count_style(appendix::CountMark mark) {
+    switch (mark) {
+        case appendix::CountMark::inserted:
+            return marked(COL_INS, false, true, true);
+        case appendix::CountMark::deleted:
+            return marked(COL_DEL, true, false, true);
+        case appendix::CountMark::moved:
+            return marked(COL_MOVE, false, false, true);
+        case appendix::CountMark::plain:
+            break;
+    }
+    return bold();
 }
 
-void append_options(Story& story, const AppendixInput& in) {
-    if (!in.options) {
+void append_summary(Story& story, const appendix::AppendixContent& c) {
+    if (c.identical_note) {
+        story.push_back(meta({{*c.identical_note, bold()}}));
+    }
+    if (c.summary) {
+        story.push_back(meta({{c.summary->title, bold()}}));
+        for (const auto& line : c.summary->counts) {
+            story.push_back(meta(
+                {{std::to_string(line.count), count_style(line.mark)}, {" " + line.label, {}}}));
+        }
+        story.push_back(meta({{c.summary->similarity, {}}}));
+    }
+}
+
+void append_coverage(Story& story, const appendix::AppendixContent& c) {
+    if (!c.coverage) {
         return;
     }
-    const auto on_off = [&](bool on) { return t(on ? "opt_on" : "opt_off", in); };
     story.push_back(Gap{6.0});
-    story.push_back(meta({{t("options_title", in), bold()}}));
-    story.push_back(label_value(t("opt_case", in), on_off(in.options->ignore_case)));
-    story.push_back(label_value(t("opt_punct", in), on_off(in.options->ignore_punctuation)));
-    story.push_back(label_value(t("opt_format", in), on_off(in.options->ignore_formatting)));
-}
-
-void append_summary(Story& story, const AppendixInput& in) {
-    const engine::CompareResult& r = *in.result;
-    if (r.identical()) {
-        story.push_back(meta({{t("doc_scope_identical", in), bold()}}));
-        return;
+    story.push_back(meta({{c.coverage->title, bold()}}));
+    for (const auto& line : c.coverage->lines) {
+        story.push_back(meta({{line, {}}}));
     }
-    const auto line = [&](int count, RunStyle style, std::string_view key) {
-        style.bold = true;
-        story.push_back(meta({{std::to_string(count), style}, {" " + t(key, in), {}}}));
-    };
-    story.push_back(meta({{t("summary_title", in), bold()}}));
-    line(r.words_inserted, marked(COL_INS, false, true), "summary_inserted");
-    line(r.words_deleted, marked(COL_DEL, true, false), "summary_deleted");
-    line(r.words_moved, marked(COL_MOVE, false, false), "summary_moved");
-    line(r.format_changes, RunStyle{}, "summary_format");
-    story.push_back(meta(
-        {{t("summary_similarity", in, {{"s", engine::format_similarity(r.similarity())}}), {}}}));
 }
 
 }  // namespace
 
-void append_appendix(Story& story, const AppendixInput& in) {
-    append_head_row(story, in);
-    story.push_back(Paragraph{style_h2(), {{t("doc_appendix", in), {}}}});
-    append_legend(story, in);
+void append_appendix(Story& story, const appendix::AppendixContent& c,
+                     const std::filesystem::path& logo) {
+    append_head_row(story, logo);
+    story.push_back(Paragraph{style_h2(), {{c.heading, {}}}});
+    append_legend(story, c.legend);
     story.push_back(Gap{6.0});
-    append_particulars(story, in);
-    append_options(story, in);
+    append_label_values(story, c.particulars);
+    append_label_values(story, c.proof);
+    story.push_back(meta({{c.maker_line, {}}}));
+    story.push_back(meta({{c.author_line, {}}}));
+    if (c.options) {
+        story.push_back(Gap{6.0});
+        story.push_back(meta({{c.options->title, bold()}}));
+        append_label_values(story, c.options->lines);
+    }
     story.push_back(Gap{6.0});
-    append_summary(story, in);
-    if (!in.result->identical() && in.detail) {
+    append_summary(story, c);
+    append_coverage(story, c);
+    if (c.schedule) {
         story.push_back(Gap{8.0});
-        story.push_back(Paragraph{style_h2(), {{t("doc_changes", in), {}}}});
-        story.push_back(changes_table(in.result->changes, in.lang));
+        story.push_back(Paragraph{style_h2(), {{c.schedule->heading, {}}}});
+        story.push_back(changes_table(*c.schedule));
     }
     story.push_back(Gap{8.0});
-    story.push_back(Paragraph{style_h2(), {{t("disclaimer_title", in), {}}}});
-    story.push_back(meta({{t("disclaimer", in), {}}}));
+    story.push_back(Paragraph{style_h2(), {{c.disclaimer_title, {}}}});
+    story.push_back(meta({{c.disclaimer, {}}}));
+}
+
+void append_appendix(Story& story, const AppendixInput& in) {
+    appendix::AppendixInput record;
+    record.result = in.result;
+    record.file_old = in.file_old;
+    record.file_new = in.file_new;
+    record.author = in.author;
+    record.lang = in.lang;
+    record.detail = in.detail;
+    record.options = in.options;
+    std::tm local = in.now;
+    record.time = std::chrono::system_clock::from_time_t(std::mktime(&local));
+    append_appendix(story, appendix::build_appendix(record), in.logo);
 }
 
 }  // namespace lumenta::output_pdf::detail

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lumenta/appendix/content.h"
 #include "lumenta/engine/model.h"
 #include "lumenta/output_pdf/layout.h"
 #include "lumenta/output_pdf/story.h"
@@ -33,9 +34,14 @@ struct AppendixInput {
     std::filesystem::path logo;  // the head row is left out when the file does not exist
 };
 
+// The appendix built from `in` without proof.
 void append_appendix(Story& story, const AppendixInput& in);
+// The appendix record laid out; the head row only when `logo` is an existing file.
+void append_appendix(Story& story, const appendix::AppendixContent& content,
+                     const std::filesystem::path& logo);
 
 // The schedule of differences with its repeated header row.
+Table changes_table(const appendix::Schedule& schedule);
 Table changes_table(const std::vector<engine::ChangeRecord>& changes, std::string_view lang);
 
 // The text itself when at most `limit` code points long, else its first `limit` code points

@@ -1,0 +1,248 @@
+#include "lumenta/cli/proof.h"
+
+#include <nlohmann/json.hpp>
+
+#include "lumenta/appendix/content.h"
+#include "lumenta/i18n/i18n.h"
+
+namespace lumenta::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* check_name(appendix::Check check) {
+    switch (check) {
+        case appendix::Check::accept_all:
+            return "accept_all";
+        case appendix::Check::reject_all:
+            return "reject_all";
+        case appendix::Check::pdf_text:
+            return "pdf_text";
+    }
+    return "";
+}
+
+const char* omission_name(appendix::Omission kind) {
+    using appendix::Omission;
+    switch (kind) {
+        case Omission::headers_footers:
+            return "headers_footers";
+        case Omission::notes:
+            return "notes";
+        case Omission::comments:
+            return "comments";
+        case Omission::text_boxes:
+            return "text_boxes";
+        case Omission::images:
+            return "images";
+        case Omission::charts:
+            return "charts";
+        case Omission::embedded_objects:
+            return "embedded_objects";
+        case Omission::unmarked_fields:
+            return "unmarked_fields";
+        case Omission::pdf_pages_without_text:
+            return "pdf_pages_without_text";
+        case Omission::pdf_repeated_lines:
+            return "pdf_repeated_lines";
+        case Omission::reader_item:
+            return "reader_item";
+        case Omission::reader_note:
+            return "reader_note";
+    }
+    return "";
+}
+
+Json verified_json(const std::optional<appendix::Verification>& docx,
+                   const std::optional<appendix::Verification>& pdf) {
+    Json verified = Json::object();
+    Json differences = Json::array();
+    for (const auto* v : {&docx, &pdf}) {
+        if (!*v) {
+            continue;
+        }
+        for (const auto& c : (*v)->checks) {
+            verified[check_name(c.check)] = c.ok();
+            if (c.difference) {
+                differences.push_back(Json{{"check", check_name(c.check)},
+                                           {"position", c.difference->position},
+                                           {"expected", c.difference->expected},
+                                           {"found", c.difference->found}});
+            }
+        }
+    }
+    if (docx) {
+        verified["excepted"] = docx->excepted;
+    }
+    if (!verified.contains("accept_all") && !verified.contains("pdf_text")) {
+        return nullptr;
+    }
+    verified["differences"] = std::move(differences);
+    return verified;
+}
+
+Json coverage_json(const std::vector<appendix::CoverageItem>& items) {
+    Json list = Json::array();
+    for (const auto& item : items) {
+        Json entry{{"document", item.side == appendix::Side::old_document ? "old" : "new"},
+                   {"kind", omission_name(item.kind)},
+                   {"count", item.count}};
+        if (!item.pages.empty()) {
+            entry["pages"] = item.pages;
+        }
+        if (!item.text.empty()) {
+            entry["text"] = item.text;
+        }
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+Json inputs_json(const std::vector<appendix::InputEvidence>& inputs) {
+    Json list = Json::array();
+    for (const auto& e : inputs) {
+        list.push_back(
+            Json{{"name", e.name}, {"sha256", e.sha256}, {"bytes", e.bytes}, {"format", e.format}});
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string console_german(std::string_view text) {
+    static const std::pair<std::string_view, std::string_view> SPELLING[] = {
+        {"\u00E4", "ae"}, {"\u00F6", "oe"}, {"\u00FC", "ue"}, {"\u00C4", "Ae"},
+        {"\u00D6", "Oe"}, {"\u00DC", "Ue"}, {"\u00DF", "ss"}, {"\u201E", "\""},
+        {"\u201C", "\""}, {"\u201D", "\""}, {"\u2013", "-"},  {"\u2026", "..."},
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        for (const auto& [from, to] : SPELLING) {
+            if (text.substr(i, from.size()) == from) {
+                out += to;
+                i += from.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+std::string verification_note(const appendix::Verification& v, const std::string& name) {
+    if (!v.performed() || v.passed()) {
+        return {};
+    }
+    const auto lines = appendix::proof_lines(appendix::Proof{v, std::nullopt, {}}, "de");
+    return "Hinweis: Pruefung von " + name +
+           " fehlgeschlagen: " + console_german(lines.front().value);
+}
+
+ProofSession::ProofSession(verify::ProofJob job) : job_(std::move(job)) {
+    if (job_.old_path.empty()) {
+        job_.old_path = job_.old_shown;
+    }
+    if (job_.new_path.empty()) {
+        job_.new_path = job_.new_shown;
+    }
+}
+
+void ProofSession::set_working_paths(const std::filesystem::path& old_path,
+                                     const std::filesystem::path& new_path) {
+    const std::lock_guard lock(mutex_);
+    job_.old_path = old_path;
+    job_.new_path = new_path;
+}
+
+void ProofSession::take_readings(const extract::ExtractedDocument& old_doc,
+                                 const extract::ExtractedDocument& new_doc) {
+    const std::lock_guard lock(mutex_);
+    if (!readings_) {
+        readings_ = verify::Readings{old_doc, new_doc};
+    }
+}
+
+const verify::Readings& ProofSession::readings() {
+    if (!readings_) {
+        readings_ = verify::read_inputs(job_);
+    }
+    return *readings_;
+}
+
+appendix::Proof ProofSession::proof_for(bool native, std::size_t unmarked) {
+    return verify::base_proof(job_, readings(), native, unmarked);
+}
+
+void ProofSession::docx_written(const std::filesystem::path& path,
+                                const engine::CompareResult& result, bool native,
+                                const std::vector<std::size_t>& unmarked, const Say& say) {
+    appendix::Verification v;
+    {
+        const std::lock_guard lock(mutex_);
+        native_ = native;
+        unmarked_ = unmarked.size();
+        v = verify::prove_docx(path, result, job_, readings(), proof_for(native, unmarked.size()),
+                               unmarked);
+        docx_ = v;
+    }
+    if (const std::string note = verification_note(v, path.filename().string()); !note.empty()) {
+        say(note);
+    }
+}
+
+std::filesystem::path ProofSession::write_pdf(const engine::CompareResult& result,
+                                              const std::filesystem::path& path, const Say& say) {
+    appendix::Proof proof;
+    {
+        const std::lock_guard lock(mutex_);
+        proof = proof_for(false, 0);
+    }
+    const verify::PdfProof written = verify::write_proved_pdf(result, path, job_, proof);
+    {
+        const std::lock_guard lock(mutex_);
+        pdf_ = written.verification;
+    }
+    const std::string note =
+        verification_note(written.verification, written.path.filename().string());
+    if (!note.empty()) {
+        say(note);
+    }
+    return written.path;
+}
+
+std::string ProofSession::json_members() {
+    const std::lock_guard lock(mutex_);
+    const appendix::Proof proof = proof_for(native_, unmarked_);
+    const Json members{
+        {"verified", verified_json(docx_, pdf_)},
+        {"not_compared",
+         coverage_json(proof.coverage.value_or(std::vector<appendix::CoverageItem>{}))},
+        {"inputs", inputs_json(proof.inputs)}};
+    const std::string object = members.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return object.substr(1, object.size() - 2);
+}
+
+std::vector<std::string> ProofSession::summary_notes() {
+    const std::lock_guard lock(mutex_);
+    const appendix::Proof proof = proof_for(native_, unmarked_);
+    if (!proof.coverage || !appendix::leaves_something_out(*proof.coverage)) {
+        return {};
+    }
+    appendix::Proof items_only = proof;
+    std::erase_if(*items_only.coverage, [](const appendix::CoverageItem& item) {
+        return item.kind == appendix::Omission::reader_note;
+    });
+    const auto block = appendix::coverage_block(items_only, "de");
+    std::string line;
+    for (const std::string& part : block->lines) {
+        line += (line.empty() ? "" : " | ") + console_german(part);
+    }
+    return {"Hinweis: nicht verglichen: " + line};
+}
+
+}  // namespace lumenta::cli

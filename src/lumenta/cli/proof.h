@@ -1,0 +1,77 @@
+#pragma once
+
+// The command line's part of the proof: one session per run that takes the run's time, the
+// readings of the inputs, checks every result written and tells the user about it.
+// Thread-safe: the Word result and the PDF may be proved at the same time.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumenta/appendix/proof.h"
+#include "lumenta/engine/model.h"
+#include "lumenta/extract/extract.h"
+#include "lumenta/verify/proof_run.h"
+
+namespace lumenta::cli {
+
+class ProofSession {
+  public:
+    using Say = std::function<void(const std::string&)>;
+
+    // `job.time` should be verify::run_time(), read once for the run.
+    explicit ProofSession(verify::ProofJob job);
+
+    std::chrono::system_clock::time_point time() const { return job_.time; }
+    // The files that are read (working copies of DOC inputs); the typed paths until set.
+    void set_working_paths(const std::filesystem::path& old_path,
+                           const std::filesystem::path& new_path);
+
+    // The readings the comparison used; the first pair given is kept. When none is given, the
+    // session reads the inputs itself when it first needs them.
+    void take_readings(const extract::ExtractedDocument& old_doc,
+                       const extract::ExtractedDocument& new_doc);
+
+    // After a Word result was written at `path`: checks it, stamps the outcome into its
+    // appendix and, when a check failed, says "Hinweis: ..." with the first difference.
+    // `native`: written by the native Word mode, with `unmarked` left unmarked.
+    void docx_written(const std::filesystem::path& path, const engine::CompareResult& result,
+                      bool native, const std::vector<std::size_t>& unmarked, const Say& say);
+
+    // Writes the standard redline PDF with its checked appendix (verify::write_proved_pdf) and
+    // returns the path written; says "Hinweis: ..." when the check failed.
+    std::filesystem::path write_pdf(const engine::CompareResult& result,
+                                    const std::filesystem::path& path, const Say& say);
+
+    // Members for the --json document, without braces: "verified", "not_compared", "inputs".
+    std::string json_members();
+
+    // "Hinweis: nicht verglichen: ..." when the run left something out; else nothing.
+    std::vector<std::string> summary_notes();
+
+  private:
+    const verify::Readings& readings();                            // requires mutex_ held
+    appendix::Proof proof_for(bool native, std::size_t unmarked);  // requires mutex_ held
+
+    verify::ProofJob job_;
+    std::mutex mutex_;
+    std::optional<verify::Readings> readings_;
+    std::optional<appendix::Verification> docx_;
+    std::optional<appendix::Verification> pdf_;
+    bool native_ = false;
+    std::size_t unmarked_ = 0;
+};
+
+// German text as the command line prints it: umlauts and sharp s spelt out, typographic
+// quotes, dashes and ellipses in ASCII.
+std::string console_german(std::string_view text);
+
+// The "Hinweis:" line for a failed verification of the file `name`; empty when it passed.
+std::string verification_note(const appendix::Verification& v, const std::string& name);
+
+}  // namespace lumenta::cli

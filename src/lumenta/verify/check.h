@@ -1,0 +1,49 @@
+#pragma once
+
+// Checking a written redline against what it must give back.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lumenta/appendix/proof.h"
+#include "lumenta/engine/model.h"
+
+namespace lumenta::verify {
+
+// What a Word redline must give: accepting every revision the new document's paragraphs,
+// rejecting every revision the old document's, both as the readers read them for the
+// comparison. `unmarked` lists indices into result.paragraphs of changed paragraphs that were
+// deliberately left unmarked; the paragraphs they stand for are excepted from both checks.
+struct DocxExpectation {
+    const engine::CompareResult* result = nullptr;
+    const std::vector<std::string>* old_paragraphs = nullptr;
+    const std::vector<std::string>* new_paragraphs = nullptr;
+    engine::CompareOptions options;
+    std::vector<std::size_t> unmarked;
+};
+
+// Compares one read-back view with its document, paragraph by paragraph and word by word as
+// `options` see the words; `excepted` holds 0-based positions in `found` that match anything.
+// The difference names the first paragraph (1-based) that departs; nothing when they agree.
+std::optional<appendix::Difference> first_difference(const std::vector<std::string>& found,
+                                                     const std::vector<std::string>& expected,
+                                                     const std::vector<bool>& excepted,
+                                                     const engine::CompareOptions& options);
+
+// Reads `redline` back (read_back_docx) and runs the accept-all and reject-all checks. A file
+// that cannot be read back fails both checks, the difference naming nothing found.
+appendix::Verification verify_docx(const std::filesystem::path& redline,
+                                   const DocxExpectation& expected);
+
+// The words the redline PDF of `result` must show, in order: every segment's words and the
+// paragraph-break markers of `lang`, as `options` see them. The PDF check reads the PDF's
+// text layer and requires these words at its start (the appendix follows them); the
+// difference names the first word (1-based) that departs.
+std::vector<std::string> redline_words(const engine::CompareResult& result, std::string_view lang);
+appendix::Verification verify_pdf(const std::filesystem::path& pdf,
+                                  const engine::CompareResult& result, std::string_view lang);
+
+}  // namespace lumenta::verify

@@ -1,0 +1,90 @@
+#include "lumenta/verify/proof_run.h"
+
+#include "lumenta/output_pdf/redline_pdf.h"
+#include "lumenta/platform/temp_dir.h"
+#include "lumenta/verify/check.h"
+#include "lumenta/verify/coverage.h"
+#include "lumenta/verify/evidence.h"
+#include "lumenta/verify/stamp.h"
+
+namespace lumenta::verify {
+
+namespace {
+
+bool is_docx(const std::filesystem::path& path) {
+    return extract::file_extension(path) == ".docx";
+}
+
+}  // namespace
+
+Readings read_inputs(const ProofJob& job) {
+    return {extract::extract(job.old_path), extract::extract(job.new_path)};
+}
+
+appendix::Proof base_proof(const ProofJob& job, const Readings& readings, bool native,
+                           std::size_t unmarked) {
+    appendix::Proof proof;
+    try {
+        proof.inputs.push_back(
+            input_evidence(job.old_shown, job.old_shown, readings.old_doc.source_format));
+        proof.inputs.push_back(
+            input_evidence(job.new_shown, job.new_shown, readings.new_doc.source_format));
+    } catch (const std::exception&) {
+        proof.inputs.clear();
+    }
+    CoverageRun run;
+    run.old_input = {&readings.old_doc, job.old_path};
+    run.new_input = {&readings.new_doc, job.new_path};
+    run.notes_and_headers_compared = native && is_docx(job.old_path) && is_docx(job.new_path);
+    run.unmarked_paragraphs = unmarked;
+    proof.coverage = coverage_items(run);
+    return proof;
+}
+
+appendix::AppendixContent appendix_content(const ProofJob& job, const engine::CompareResult& result,
+                                           const appendix::Proof& proof) {
+    appendix::AppendixInput in;
+    in.result = &result;
+    in.file_old = job.old_shown;
+    in.file_new = job.new_shown;
+    in.author = job.author;
+    in.lang = job.lang;
+    in.detail = job.detail;
+    in.options = job.options;
+    in.time = job.time;
+    in.proof = proof;
+    return appendix::build_appendix(in);
+}
+
+appendix::Verification prove_docx(const std::filesystem::path& written,
+                                  const engine::CompareResult& result, const ProofJob& job,
+                                  const Readings& readings, appendix::Proof proof,
+                                  const std::vector<std::size_t>& unmarked) {
+    DocxExpectation expected;
+    expected.result = &result;
+    expected.old_paragraphs = &readings.old_doc.paragraphs;
+    expected.new_paragraphs = &readings.new_doc.paragraphs;
+    expected.options = job.options;
+    expected.unmarked = unmarked;
+    proof.verification = verify_docx(written, expected);
+    stamp_docx(written, appendix_content(job, result, proof), job.time);
+    return proof.verification;
+}
+
+PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
+                          const ProofJob& job, appendix::Proof proof) {
+    {
+        const platform::TempDir work = platform::TempDir::create("paraloom_verify_");
+        const auto draft = output_pdf::build_redline_pdf(
+            result, work.path() / "draft.pdf", appendix_content(job, result, proof), job.lang,
+            job.time, util::IfTaken::replace);
+        proof.verification = verify_pdf(draft, result, job.lang);
+    }
+    PdfProof out;
+    out.verification = proof.verification;
+    out.path = output_pdf::build_redline_pdf(result, path, appendix_content(job, result, proof),
+                                             job.lang, job.time);
+    return out;
+}
+
+}  // namespace lumenta::verify

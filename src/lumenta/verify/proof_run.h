@@ -1,0 +1,68 @@
+#pragma once
+
+// The proof of one run, for any front end: fingerprints and coverage gathered once, then each
+// written result checked and its appendix made to say so.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lumenta/appendix/content.h"
+#include "lumenta/engine/model.h"
+#include "lumenta/extract/extract.h"
+
+namespace lumenta::verify {
+
+struct ProofJob {
+    std::filesystem::path old_shown, new_shown;  // as the user named them
+    std::filesystem::path old_path, new_path;    // the files read (working copies of DOC files)
+    engine::CompareOptions options;
+    std::string author;  // empty: the product name
+    std::string lang = "de";
+    bool detail = true;
+    std::chrono::system_clock::time_point time;  // the run's time (run_time())
+};
+
+// The readings of both inputs the comparison used.
+struct Readings {
+    extract::ExtractedDocument old_doc;
+    extract::ExtractedDocument new_doc;
+};
+
+// Reads both working paths with extract(), as the standard comparison does.
+Readings read_inputs(const ProofJob& job);
+
+// Fingerprints of the inputs as the user named them and the coverage of the comparison.
+// `native` says that the native Word mode made the result (it compares headers, footers and
+// notes when both inputs are DOCX); `unmarked` are its changed paragraphs left unmarked.
+// A fingerprint that cannot be taken is left out.
+appendix::Proof base_proof(const ProofJob& job, const Readings& readings, bool native,
+                           std::size_t unmarked);
+
+// The appendix of `result` with `proof`.
+appendix::AppendixContent appendix_content(const ProofJob& job, const engine::CompareResult& result,
+                                           const appendix::Proof& proof);
+
+// Checks the Word result at `written` and stamps the outcome (with the rest of `proof`) into
+// its appendix. `unmarked` as in NativeOutcome. Returns the verification; a file whose
+// appendix carries no marked regions keeps its appendix as it is.
+appendix::Verification prove_docx(const std::filesystem::path& written,
+                                  const engine::CompareResult& result, const ProofJob& job,
+                                  const Readings& readings, appendix::Proof proof,
+                                  const std::vector<std::size_t>& unmarked = {});
+
+struct PdfProof {
+    std::filesystem::path path;  // the file written
+    appendix::Verification verification;
+};
+
+// Writes the standard redline PDF of `result` at `path` (the next free numbered name when it
+// is taken) with a checked appendix: laid out once in a working folder and checked there,
+// then laid out again with the outcome. The layout does not depend on the outcome before the
+// appendix, so the check holds for the file written.
+PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
+                          const ProofJob& job, appendix::Proof proof);
+
+}  // namespace lumenta::verify
