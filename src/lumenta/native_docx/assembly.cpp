@@ -102,7 +102,7 @@ xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* 
         const xmlNode* anchor_ppr =
             anchor != nullptr ? package::first_child(anchor, W_NS, "pPr") : nullptr;
         if (anchor_ppr != nullptr) {
-            xmlNode* ppr = package::copy_node(anchor_ppr);
+            xmlNode* ppr = copy_in_scope(anchor_ppr, place);
             clean_deleted_ppr(ppr);
             xmlAddChild(el, ppr);
         }

@@ -59,6 +59,11 @@ std::vector<std::string> field_instructions(const xmlNode* p);
 // field other than PAGEREF / FILENAME in a paragraph with visible text.
 bool has_field(const xmlNode* p);
 
+// A deep copy of an element, not yet in a tree, whose names and attributes use the namespace
+// declarations in scope at `context` (declared on the root when missing), so that inserting
+// it near `context` repeats no declaration.
+xmlNode* copy_in_scope(const xmlNode* node, xmlNode* context);
+
 // --- revision mark-up --------------------------------------------------------------------
 
 inline constexpr std::string_view COLOR_DEL = "C00000";
@@ -145,6 +150,12 @@ void clean_deleted_ppr(xmlNode* ppr);
 // Builds the element of a deleted paragraph (from `source` of another document, or empty)
 // and places it before `anchor`, or at the end of `container`. Null when neither is given.
 xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* container);
+
+// Accepts the tracked changes below `root`: inserted and moved-in content unwrapped, deleted
+// and moved-out content removed with its ranges, formatting changes dropped, inserted
+// paragraph marks and rows made ordinary. A deleted paragraph mark stays: accepting it would
+// join two paragraphs. The paragraph text (which reads accepted text) does not change.
+void accept_revisions(xmlNode* root);
 
 // Removes move-range starts and ends whose partner is gone (a rebuilt paragraph drops the
 // ranges it held).

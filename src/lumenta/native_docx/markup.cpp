@@ -226,7 +226,7 @@ class ParagraphWriter {
             }
             xmlNode* r = make_.element("r");
             if (k.rpr != nullptr) {
-                xmlAddChild(r, package::copy_node(k.rpr));
+                xmlAddChild(r, copy_in_scope(k.rpr, p_));
             }
             xmlAddChild(r, k.node);
             add(op == engine::OP_INSERT && !rev_.flat ? wrap("ins", r, rev_.author) : r);
@@ -269,7 +269,7 @@ class ParagraphWriter {
     xmlNode* make_run(const std::string& text, const xmlNode* rpr, bool deleted,
                       const std::string& style_op) const {
         xmlNode* r = make_.element("r");
-        xmlNode* props = rpr != nullptr ? package::copy_node(rpr) : nullptr;
+        xmlNode* props = rpr != nullptr ? copy_in_scope(rpr, p_) : nullptr;
         if (rev_.flat && !style_op.empty() && style_op != engine::OP_EQUAL) {
             if (props == nullptr) {
                 props = make_.element("rPr");

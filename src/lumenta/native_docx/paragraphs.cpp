@@ -72,6 +72,35 @@ std::string upper_trimmed(std::string_view s) {
 
 }  // namespace
 
+xmlNode* copy_in_scope(const xmlNode* node, xmlNode* context) {
+    const auto ns_for = [context](const xmlNs* ns) -> xmlNs* {
+        if (ns == nullptr || ns->href == nullptr) {
+            return nullptr;
+        }
+        const auto* href = reinterpret_cast<const char*>(ns->href);
+        const auto* prefix = ns->prefix != nullptr ? reinterpret_cast<const char*>(ns->prefix) : "";
+        return package::ensure_namespace(context, href, prefix);
+    };
+    if (node->type == XML_TEXT_NODE) {
+        return xmlNewDocText(context->doc, node->content);
+    }
+    if (node->type != XML_ELEMENT_NODE) {
+        return xmlDocCopyNode(const_cast<xmlNode*>(node), context->doc, 1);
+    }
+    xmlNode* copy = xmlNewDocNode(context->doc, ns_for(node->ns), node->name, nullptr);
+    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+        xmlSetNsProp(copy, ns_for(a->ns), a->name, value);
+        xmlFree(value);
+    }
+    for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
+        if (xmlNode* child = copy_in_scope(c, context)) {
+            xmlAddChild(copy, child);
+        }
+    }
+    return copy;
+}
+
 bool is_text_space(char32_t c) {
     return c == U'\u00A0' || text::is_space(c);
 }

@@ -47,6 +47,9 @@ bool compare_part(const std::vector<xmlNode*>& revised, xmlNode* container,
     if (result.identical()) {
         return false;
     }
+    for (xmlNode* p : revised) {
+        accept_revisions(p);
+    }
     ApplyReport report = apply_result(revised, container, result, rev, old);
     out.push_back({std::move(result), std::move(report.unmarked)});
     return true;

@@ -1,0 +1,291 @@
+// The native Word mode on small packages made for one behaviour each: where the revisions
+// go, what formatting they keep, which paragraphs stay unmarked, and that both revision views
+// give the two documents.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <set>
+
+#include "lumenta/native_docx/native_docx.h"
+#include "lumenta/platform/temp_dir.h"
+#include "support_native.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace native_test;
+using lumenta::native_docx::NativeOutcome;
+
+struct Written {
+    std::string document;  // word/document.xml of the result
+    fs::path path;
+    NativeOutcome outcome;
+};
+
+struct Case {
+    const char* name;
+    std::string old_body;
+    std::string new_body;
+    std::vector<ExtraPart> old_parts;
+    std::vector<ExtraPart> new_parts;
+    std::function<void(const Written&)> check;
+    bool round_trip = true;  // both revision views give the two documents
+};
+
+const std::string SECT = "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>";
+
+std::string body_before_appendix(const std::string& xml) {
+    const auto end = xml.find("<w:pageBreakBefore/>");
+    return xml.substr(0, end);
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+std::string field(const std::string& instr, const std::string& result) {
+    return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+           "xml:space=\"preserve\">" +
+           instr +
+           "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" +
+           result + "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+}
+
+std::string cell(const std::string& content) {
+    return "<w:tc>" + content + "</w:tc>";
+}
+
+std::string header_refs(int header) {
+    return "<w:headerReference w:type=\"default\" r:id=\"rIdH" + std::to_string(header) + "\"/>";
+}
+
+std::vector<Case> cases() {
+    return {
+        {"IdenticalDocumentsGetOnlyTheAppendix",
+         para({"Der Vertrag gilt."}) + SECT,
+         para({"Der Vertrag gilt."}) + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             EXPECT_TRUE(w.outcome.result.identical());
+             EXPECT_EQ(count(body_before_appendix(w.document), "<w:ins "), 0);
+             EXPECT_EQ(count(w.document, "<w:pageBreakBefore/>"), 1);
+             EXPECT_NE(w.document.find("rIdOrvelLogo"), std::string::npos);
+         }},
+        {"InsertedBoldWordStaysBoldInsideTheInsertion",
+         para({"Der Vertrag gilt."}) + SECT,
+         para({"Der ", "*neue", " Vertrag gilt."}) + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             EXPECT_TRUE(std::regex_search(
+                 w.document,
+                 std::regex("<w:ins [^>]*><w:r><w:rPr><w:b/></w:rPr><w:t[^>]*>neue</w:t>")))
+                 << w.document;
+         }},
+        {"DeletedParagraphInATableCellStaysInTheCell",
+         "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"5000\"/></w:tblGrid><w:tr>" +
+             cell(para({"Erste Zeile"}) + para({"Zweite Zeile"})) + "</w:tr></w:tbl>" + SECT,
+         "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"5000\"/></w:tblGrid><w:tr>" +
+             cell(para({"Zweite Zeile"})) + "</w:tr></w:tbl>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             EXPECT_TRUE(std::regex_search(
+                 w.document,
+                 std::regex("<w:tc><w:p><w:pPr><w:rPr><w:del [^>]*/></w:rPr></w:pPr><w:del "
+                            "[^>]*><w:r><w:delText[^>]*>Erste Zeile")))
+                 << w.document;
+         }},
+        {"DeletedNumberedParagraphKeepsItsIndentationWithoutNumber",
+         para({"Erstens"},
+              "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"3\"/></w:numPr><w:ind w:left=\"720\" "
+              "w:hanging=\"360\"/>") +
+             para({"Zweitens"}) + SECT,
+         para({"Zweitens"}) + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             const std::string body = body_before_appendix(w.document);
+             EXPECT_EQ(body.find("<w:numPr>"), std::string::npos);
+             EXPECT_NE(body.find("<w:ind w:left=\"720\" w:hanging=\"360\"/>"), std::string::npos);
+         }},
+        {"CrossReferenceParagraphIsLeftUnmarkedButListed",
+         "<w:p><w:r><w:t xml:space=\"preserve\">Siehe </w:t></w:r>" +
+             field(" REF _Ref1 \\h ", "Abschnitt 2") + "</w:p>" + SECT,
+         "<w:p><w:r><w:t xml:space=\"preserve\">Siehe </w:t></w:r>" +
+             field(" REF _Ref1 \\h ", "Abschnitt 3") + "</w:p>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             EXPECT_EQ(w.outcome.unmarked_paragraphs, std::vector<std::size_t>{0});
+             EXPECT_FALSE(w.outcome.result.changes.empty());
+             EXPECT_EQ(count(body_before_appendix(w.document), "<w:ins "), 0);
+             EXPECT_EQ(w.outcome.notes.size(), 1u);
+         },
+         false},
+        {"TableOfContentsFieldIsProtectedItsEntriesAreNot",
+         "<w:p>" + field(" toc \\o \"1-3\" ", "Inhalt") +
+             "</w:p><w:p><w:r><w:t>Einleitung</w:t></w:r><w:r><w:tab/></w:r>" +
+             field(" PAGEREF _Toc1 \\h ", "1") + "</w:p>" + SECT,
+         "<w:p>" + field(" toc \\o \"1-3\" ", "Inhalte") +
+             "</w:p><w:p><w:r><w:t>Einführung</w:t></w:r><w:r><w:tab/></w:r>" +
+             field(" PAGEREF _Toc1 \\h ", "1") + "</w:p>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             EXPECT_EQ(w.outcome.unmarked_paragraphs, std::vector<std::size_t>{0});
+             EXPECT_NE(w.document.find(">Einführung</w:t>"), std::string::npos);
+             EXPECT_NE(w.document.find(">Einleitung</w:delText>"), std::string::npos);
+         },
+         false},
+        {"EachSectionHeaderIsComparedWithTheOldFirstSectionsHeader",
+         para({"Text"}) + "<w:sectPr>" + header_refs(1) + "</w:sectPr>",
+         para({"Text"}, "<w:sectPr>" + header_refs(1) + "</w:sectPr>") + para({"Mehr"}) +
+             "<w:sectPr>" + header_refs(2) + "</w:sectPr>",
+         {header_part(1, para({"Kopf alt"}))},
+         {header_part(1, para({"Kopf alt"})), header_part(2, para({"Kopf neu"}))},
+         [](const Written& w) {
+             const auto h1 = entry(w.path, "word/header1.xml").value_or("");
+             const auto h2 = entry(w.path, "word/header2.xml").value_or("");
+             EXPECT_EQ(count(h1, "<w:ins"), 0);
+             EXPECT_NE(h2.find(">neu</w:t>"), std::string::npos) << h2;
+             EXPECT_NE(h2.find(">alt</w:delText>"), std::string::npos) << h2;
+         },
+         false},
+        {"AHeaderSharedBySectionsIsMarkedOnce",
+         para({"Text"}) + "<w:sectPr>" + header_refs(1) + "</w:sectPr>",
+         para({"Text"}, "<w:sectPr>" + header_refs(1) + "</w:sectPr>") + para({"Mehr"}) +
+             "<w:sectPr>" + header_refs(1) + "</w:sectPr>",
+         {header_part(1, para({"Kopf alt"}))},
+         {header_part(1, para({"Kopf neu"}))},
+         [](const Written& w) {
+             const auto h1 = entry(w.path, "word/header1.xml").value_or("");
+             EXPECT_EQ(count(h1, "<w:ins "), 1) << h1;
+             EXPECT_EQ(count(h1, "<w:del "), 1) << h1;
+         },
+         false},
+        {"AChangedFootnoteIsATrackedChangeInTheNote",
+         "<w:p><w:r><w:t>Haftung</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>" +
+             SECT,
+         "<w:p><w:r><w:t>Haftung</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>" +
+             SECT,
+         {footnotes_part("<w:footnote w:id=\"1\">" + para({"Vorbehaltlich der Zustimmung."}) +
+                         "</w:footnote>")},
+         {footnotes_part("<w:footnote w:id=\"1\">" + para({"Ohne Vorbehalt."}) + "</w:footnote>")},
+         [](const Written& w) {
+             const auto notes = entry(w.path, "word/footnotes.xml").value_or("");
+             EXPECT_NE(notes.find("<w:ins "), std::string::npos) << notes;
+             EXPECT_NE(notes.find("<w:del "), std::string::npos) << notes;
+             EXPECT_FALSE(w.outcome.result.identical());
+             EXPECT_GE(w.outcome.result.paragraphs.size(), 2u);
+         }},
+        {"RevisionIdsStartAboveTheIdsOfTheDocument",
+         para({"Alt"}) + SECT,
+         "<w:p><w:bookmarkStart w:id=\"9000\" "
+         "w:name=\"x\"/><w:r><w:t>Neu</w:t></w:r><w:bookmarkEnd w:id=\"9000\"/></w:p>" +
+             SECT,
+         {},
+         {},
+         [](const Written& w) {
+             const std::string body = body_before_appendix(w.document);
+             const std::regex id("<w:(ins|del) w:id=\"(\\d+)\"");
+             for (auto it = std::sregex_iterator(body.begin(), body.end(), id);
+                  it != std::sregex_iterator(); ++it) {
+                 EXPECT_GT(std::stol((*it)[2]), 9000);
+             }
+             // The bookmark of the rebuilt paragraph survives.
+             EXPECT_EQ(count(body, "<w:bookmarkStart"), 1);
+             EXPECT_EQ(count(body, "<w:bookmarkEnd"), 1);
+         }},
+        {"ADrawingInAChangedParagraphSurvives",
+         para({"Logo hier"}) + SECT,
+         "<w:p><w:r><w:t xml:space=\"preserve\">Logo </w:t></w:r><w:r><w:drawing/></w:r><w:r><w:t "
+         "xml:space=\"preserve\"> dort</w:t></w:r></w:p>" +
+             SECT,
+         {},
+         {},
+         [](const Written& w) {
+             EXPECT_EQ(count(body_before_appendix(w.document), "<w:drawing/>"), 1);
+         }},
+        {"AContentControlsParagraphIsMarkedInPlace",
+         "<w:sdt><w:sdtContent>" + para({"Kaufpreis 100 Euro"}) + "</w:sdtContent></w:sdt>" + SECT,
+         "<w:sdt><w:sdtContent>" + para({"Kaufpreis 120 Euro"}) + "</w:sdtContent></w:sdt>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             EXPECT_TRUE(
+                 std::regex_search(w.document, std::regex("<w:sdtContent><w:p>.*>120</w:t>")));
+         }},
+        {"TheRevisedDocumentsOwnRevisionsAreAccepted",
+         para({"Eins"}) + para({"Zwei"}) + SECT,
+         para({"Eins"}) +
+             "<w:p><w:ins w:id=\"1\" w:author=\"A\" "
+             "w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>Zwei</w:t></w:r></w:ins></w:p>" +
+             para({"Drei"}) + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             EXPECT_EQ(w.document.find("w:author=\"A\""), std::string::npos);
+             EXPECT_NE(w.document.find(">Zwei</w:t>"), std::string::npos);
+         }},
+        {"SwappedParagraphsRoundTrip",
+         para({"Der Auftraggeber zahlt monatlich im Voraus."}) +
+             para({"Die Laufzeit beträgt zwei Jahre."}) + para({"Gerichtsstand ist München."}) +
+             SECT,
+         para({"Die Laufzeit beträgt zwei Jahre."}) +
+             para({"Der Auftraggeber zahlt monatlich im Voraus."}) +
+             para({"Gerichtsstand ist Berlin."}) + SECT,
+         {},
+         {},
+         [](const Written&) {}},
+        {"LeadingTabStaysAFirstRunWithoutRevision",
+         "<w:p><w:r><w:tab/><w:t>Alt</w:t></w:r></w:p>" + SECT,
+         "<w:p><w:r><w:tab/><w:t>Neu</w:t></w:r></w:p>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             EXPECT_NE(w.document.find("<w:r><w:tab/></w:r><w:ins "), std::string::npos)
+                 << w.document.substr(0, 900);
+         }},
+    };
+}
+
+class NativeMarkup : public ::testing::TestWithParam<Case> {};
+
+TEST_P(NativeMarkup, Behaves) {
+    const Case& c = GetParam();
+    const auto dir = lumenta::platform::TempDir::create("native_markup_");
+    lumenta::native_docx::NativeJob job;
+    job.old_path = dir.path() / "alt.docx";
+    job.new_path = dir.path() / "neu.docx";
+    job.output_path = dir.path() / "out.docx";
+    job.author = "Test";
+    write_docx(job.old_path, c.old_body, c.old_parts);
+    write_docx(job.new_path, c.new_body, c.new_parts);
+    Written w;
+    w.outcome = lumenta::native_docx::build_native_trackchanges_docx(job);
+    w.path = job.output_path;
+    w.document = entry(job.output_path, "word/document.xml").value_or("");
+    c.check(w);
+    if (c.round_trip) {
+        const auto new_view = view(job.new_path, true);
+        const auto old_view = view(job.old_path, false);
+        EXPECT_EQ(view(job.output_path, true, new_view.size()), new_view);
+        EXPECT_EQ(view(job.output_path, false, old_view.size()), old_view);
+    }
+    if (const auto problems = validation_problems(job.output_path)) {
+        EXPECT_TRUE(problems->empty()) << problems->front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NativeMarkup, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
