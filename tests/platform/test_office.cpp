@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "lumenta/platform/doc_conversion.h"
 #include "lumenta/platform/temp_dir.h"
+#include "support/require_tool.h"
 #include "support_scripts.h"
 
 namespace lumenta::platform {
@@ -41,6 +43,11 @@ std::filesystem::path fake_soffice(const std::filesystem::path& dir, const std::
 }
 
 const std::string VERSION_OK = "echo 'Fake Office 1.0'; exit 0";
+// Also records where LibreOffice would write: home, caches, configuration, temporary files.
+const std::string VERSION_OK_ENV =
+    "printf '%s\\n' \"$HOME\" \"$XDG_CACHE_HOME\" \"$XDG_CONFIG_HOME\" \"$XDG_DATA_HOME\" "
+    "\"$TMPDIR\" >> \"${0%/*}/env.log\"; " +
+    VERSION_OK;
 const std::string CONVERT_OK = "printf converted > \"$out/$base.$ext\"; exit 0";
 
 OfficeSearch search_in(const std::filesystem::path& dir) {
@@ -146,6 +153,32 @@ TEST(ConvertViaSoffice, RunsHeadlessWithItsOwnProfileAndNamesTheOutputAfterTheIn
     EXPECT_NE(profiles[0], profiles[1]);
 }
 
+// LibreOffice writes into the home folder even for "--version"; every run gets a private one
+// (the probe too), which is gone afterwards.
+TEST(ConvertViaSoffice, KeepsLibreOfficeOutOfTheUsersHome) {
+    Fixture f;
+    fake_soffice(f.tools.path(), VERSION_OK_ENV,
+                 "printf '%s\\n' \"$HOME\" \"$XDG_CACHE_HOME\" \"$XDG_CONFIG_HOME\" "
+                 "\"$XDG_DATA_HOME\" \"$TMPDIR\" >> \"${0%/*}/env.log\"; " +
+                     CONVERT_OK);
+    ASSERT_TRUE(
+        detail::convert_via_soffice(f.input, "docx", f.out, 10s, search_in(f.tools.path())));
+    const auto env = lines(read_file(f.tools.path() / "env.log"));
+    ASSERT_EQ(env.size(), 10u) << read_file(f.tools.path() / "env.log");
+    const std::string tmp = std::filesystem::temp_directory_path().string();
+    for (std::size_t run = 0; run < 2; ++run) {
+        const std::filesystem::path home = env[run * 5];
+        EXPECT_EQ(home.parent_path(), tmp);
+        EXPECT_EQ(home.filename().string().rfind("lumenta_", 0), 0u) << home;
+        EXPECT_FALSE(std::filesystem::exists(home)) << home;
+        for (std::size_t k = 1; k < 5; ++k) {
+            EXPECT_EQ(std::filesystem::path(env[run * 5 + k]).parent_path(), home)
+                << env[run * 5 + k];
+        }
+    }
+    EXPECT_NE(env[0], env[5]) << "the probe and the conversion share a home";
+}
+
 TEST(ConvertViaSoffice, CountsEveryKindOfFailureAsNoResult) {
     struct Case {
         const char* name;
@@ -233,30 +266,37 @@ TEST(EnsureDocx, ConvertsDocIntoAFreshPrivateFolderEachTime) {
     EXPECT_FALSE(std::filesystem::exists(first_folder));
 }
 
-TEST(EnsureDocx, FailsWithTheMessageWhenNoConverterWorks) {
+// "Please install" only when there is nothing installed; a converter that fails on the file
+// means a damaged or password-protected document.
+TEST(EnsureDocx, FailsWithAMessageThatFitsTheCause) {
     Fixture f;
     TempDir empty = TempDir::create("lumenta_test_");
     fake_soffice(f.tools.path(), VERSION_OK, "exit 0");
-    for (const auto& search : {search_in(empty.path()), search_in(f.tools.path())}) {
+    const std::pair<OfficeSearch, std::string_view> cases[] = {
+        {search_in(empty.path()), DOC_CONVERSION_FAILED},
+        {search_in(f.tools.path()), DOC_CONVERSION_REFUSED},
+    };
+    EXPECT_EQ(DOC_CONVERSION_FAILED,
+              "Die DOC-Datei konnte nicht konvertiert werden. Bitte installieren Sie "
+              "Microsoft Word oder LibreOffice, oder speichern Sie die Datei als DOCX.");
+    for (const auto& [search, message] : cases) {
         try {
             ensure_docx(f.input, search);
             ADD_FAILURE() << "no exception";
         } catch (const ConversionError& e) {
-            EXPECT_STREQ(e.what(),
-                         "Die DOC-Datei konnte nicht konvertiert werden. Bitte installieren Sie "
-                         "Microsoft Word oder LibreOffice, oder speichern Sie die Datei als DOCX.");
+            EXPECT_EQ(e.what(), message);
         }
+        EXPECT_EQ(doc_converter_available(search), message == DOC_CONVERSION_REFUSED);
     }
 }
 
-TEST(LibreOffice, TwoConversionsAtOnceBothSucceed) {
-    if (!detail::find_soffice()) {
-        if (testing::libreoffice_required()) {
-            FAIL() << "soffice not found, but CI=true requires LibreOffice";
-        }
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
-    }
+TEST(LibreOffice, TwoConversionsAtOnceBothSucceedAndLeaveTheHomeAlone) {
+    PARALOOM_REQUIRE_INSTALLED(detail::find_soffice(), "LibreOffice (soffice)");
     TempDir work = TempDir::create("lumenta_test_");
+    // A home of our own, to see that LibreOffice writes nothing into it.
+    const TempDir home = TempDir::create("lumenta_test_home_");
+    const std::string saved_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.path().c_str(), 1);
     std::vector<std::filesystem::path> inputs;
     for (const char* name : {"erste Fassung.txt", "zweite;Fassung.txt"}) {
         inputs.push_back(work.path() / name);
@@ -269,6 +309,8 @@ TEST(LibreOffice, TwoConversionsAtOnceBothSucceed) {
         [&] { results[1] = detail::convert_via_soffice(inputs[1], "docx", work.path()); });
     t0.join();
     t1.join();
+    ::setenv("HOME", saved_home.c_str(), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "LibreOffice wrote into HOME";
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(results[i].has_value()) << inputs[i];
         EXPECT_EQ(results[i]->filename(), inputs[i].stem().string() + ".docx");

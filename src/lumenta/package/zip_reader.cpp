@@ -43,7 +43,13 @@ bool is_compound_file(const std::filesystem::path& path) {
 [[noreturn]] void throw_open_error(const std::filesystem::path& path, int code) {
     switch (code) {
         case ZIP_ER_NOENT:
-            throw PackageError("Die Datei " + quoted(path) + " wurde nicht gefunden.");
+            // libzip gives this code for some damaged archives too: only a missing file is
+            // reported as not found.
+            if (std::error_code ec; !std::filesystem::exists(path, ec) && !ec) {
+                throw PackageError("Die Datei " + quoted(path) + " wurde nicht gefunden.");
+            }
+            throw PackageError("Die Datei " + quoted(path) +
+                               " ist keine gültige DOCX-Datei (ZIP-Archiv beschädigt).");
         case ZIP_ER_OPEN:
         case ZIP_ER_READ:
         case ZIP_ER_SEEK: {
