@@ -232,6 +232,7 @@ void MainWindow::build_settings_rows(QVBoxLayout* layout) {
     ui_.target_label->setObjectName(QStringLiteral("target_label"));
     ui_.target_combo = new QComboBox(ui_.root);
     ui_.target_combo->setObjectName(QStringLiteral("target_combo"));
+    ui_.target_combo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     for (const char* code : {"new", "old", "fixed"}) {
         ui_.target_combo->addItem(QString(), QString::fromLatin1(code));
     }
@@ -245,6 +246,7 @@ void MainWindow::build_settings_rows(QVBoxLayout* layout) {
     target_row->addWidget(ui_.target_combo);
     target_row->addWidget(ui_.target_path_edit, 1);
     target_row->addWidget(ui_.target_browse);
+    target_row->addStretch(0);
     layout->addLayout(target_row);
 }
 
