@@ -1,0 +1,127 @@
+// The command line's native road, run as the program itself.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../support/require_tool.h"
+#include "lumenta/package/zip_writer.h"
+#include "lumenta/platform/process.h"
+#include "lumenta/platform/temp_dir.h"
+#include "support_native.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace native_test;
+
+lumenta::platform::RunResult paraloom(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {std::string(PARALOOM_BIN_DIR) + "/paraloom"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    lumenta::platform::RunOptions options;
+    options.timeout = std::chrono::seconds(300);
+    return lumenta::platform::run_process(argv, options);
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string SECT = "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>";
+
+void write_pair(const fs::path& dir) {
+    write_docx(dir / "alt.docx",
+               para({"Die Miete betraegt 900 Euro."}) + para({"Kuendigung mit drei Monaten Frist."}) + SECT);
+    write_docx(dir / "neu.docx",
+               para({"Die Miete betraegt 950 Euro."}) + para({"Kuendigung mit drei Monaten Frist."}) + SECT);
+}
+
+TEST(NativeCli, WordResultThroughTheNativeModeOnly) {
+    const auto dir = lumenta::platform::TempDir::create("native_cli_");
+    write_pair(dir.path());
+    const auto run = paraloom({(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string()});
+    ASSERT_TRUE(run.ok()) << run.err;
+    EXPECT_NE(run.out.find("orvel-Compare alt vs neu.docx (nativer Word-Modus, Originalformatierung erhalten)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(files_in(dir.path()),
+              (std::vector<std::string>{"alt.docx", "neu.docx", "orvel-Compare alt vs neu.docx"}));
+}
+
+TEST(NativeCli, AFailedNativeAttemptFallsBackWithItsNote) {
+    const auto dir = lumenta::platform::TempDir::create("native_cli_");
+    write_pair(dir.path());
+    // A package the reader can read but that cannot be unpacked safely.
+    const auto doc = entry(dir.path() / "neu.docx", "word/document.xml").value();
+    lumenta::package::write_zip(dir.path() / "neu.docx",
+                                {{"word/document.xml", doc}, {"../outside.txt", "x"}});
+    const auto run = paraloom({(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string()});
+    ASSERT_TRUE(run.ok()) << run.err;
+    const auto note = run.out.find("Hinweis: nativer Word-Modus nicht moeglich (");
+    const auto created = run.out.find("Erstellt: ");
+    EXPECT_NE(note, std::string::npos) << run.out;
+    EXPECT_LT(note, created) << run.out;
+    EXPECT_EQ(run.out.find("nativer Word-Modus, Originalformatierung"), std::string::npos);
+}
+
+// Counts the pixels of a colour in a PPM image (P6, 8 bits), within a tolerance.
+int pixels_near(const fs::path& ppm, int r, int g, int b) {
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    int n = 0;
+    for (long k = 0; k < static_cast<long>(w) * h; ++k) {
+        const int pr = in.get(), pg = in.get(), pb = in.get();
+        n += std::abs(pr - r) < 40 && std::abs(pg - g) < 40 && std::abs(pb - b) < 40;
+    }
+    return n;
+}
+
+TEST(NativeCli, PdfIsPrintedFromTheMarkedUpDocument) {
+    PARALOOM_REQUIRE_TOOL("soffice");
+    PARALOOM_REQUIRE_TOOL("pdftotext");
+    PARALOOM_REQUIRE_TOOL("pdftoppm");
+    const auto dir = lumenta::platform::TempDir::create("native_cli_");
+    write_pair(dir.path());
+    const auto run = paraloom(
+        {(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string(), "--pdf"});
+    ASSERT_TRUE(run.ok()) << run.err;
+    EXPECT_NE(run.out.find("orvel-Compare alt vs neu.pdf (originalgetreue Redline-PDF)"),
+              std::string::npos)
+        << run.out;
+    const auto pdf = dir.path() / "orvel-Compare alt vs neu.pdf";
+    EXPECT_FALSE(fs::exists(dir.path() / "orvel-Compare alt vs neu.docx"));
+
+    lumenta::platform::RunOptions options;
+    const auto text = lumenta::platform::run_process({"pdftotext", pdf.string(), "-"}, options);
+    ASSERT_TRUE(text.ok());
+    const auto old_word = text.out.find("900");
+    const auto new_word = text.out.find("950");
+    EXPECT_NE(old_word, std::string::npos);
+    EXPECT_NE(new_word, std::string::npos);
+    // The appendix comes after the body, on a page of its own.
+    EXPECT_GT(text.out.find("\f"), new_word);
+
+    const auto first_page = dir.path() / "page";
+    ASSERT_TRUE(lumenta::platform::run_process(
+                    {"pdftoppm", "-r", "60", "-f", "1", "-l", "1", pdf.string(), first_page.string()},
+                    options)
+                    .ok());
+    fs::path ppm;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        if (e.path().extension() == ".ppm") {
+            ppm = e.path();
+        }
+    }
+    EXPECT_GT(pixels_near(ppm, 0xC0, 0x00, 0x00), 0) << "no red deletion";
+    EXPECT_GT(pixels_near(ppm, 0x00, 0x50, 0xB3), 0) << "no blue insertion";
+}
+
+}  // namespace
