@@ -11,6 +11,7 @@
 #include "lumenta/platform/office.h"
 #include "lumenta/platform/temp_dir.h"
 #include "support_docx_package.h"
+#include "support/require_tool.h"
 
 namespace lumenta::extract {
 namespace {
@@ -73,20 +74,8 @@ const DocFixture* doc_fixture() {
     return fixture.get();
 }
 
-bool libreoffice_required() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
-#define REQUIRE_LIBREOFFICE()                                                    \
-    do {                                                                         \
-        if (!platform::detail::find_soffice()) {                                 \
-            if (libreoffice_required()) {                                        \
-                FAIL() << "soffice not found, but CI=true requires LibreOffice"; \
-            }                                                                    \
-            GTEST_SKIP() << "LibreOffice (soffice) is not installed";            \
-        }                                                                        \
-    } while (false)
+#define REQUIRE_LIBREOFFICE() \
+    PARALOOM_REQUIRE_INSTALLED(platform::detail::find_soffice(), "LibreOffice (soffice)")
 
 std::vector<std::string> entries_of(const std::filesystem::path& dir) {
     std::vector<std::string> names;

@@ -13,16 +13,12 @@
 #include "lumenta/platform/process.h"
 #include "lumenta/text/unicode.h"
 #include "support_docx_package.h"
+#include "support/require_tool.h"
 
 namespace lumenta::extract {
 namespace {
 
 using docx_testing::TempFolder;
-
-bool soffice_required() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
 
 // Converts `input` with soffice into `filter` (e.g. "docx:MS Word 2007 XML") below `dir`;
 // returns the converted file, or an empty path when soffice is missing.
@@ -61,13 +57,8 @@ std::string slurp(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-#define SKIP_WITHOUT_SOFFICE()                                                \
-    if (!platform::find_executable("soffice")) {                              \
-        if (soffice_required()) {                                             \
-            FAIL() << "soffice is missing, but CI=true requires LibreOffice"; \
-        }                                                                     \
-        GTEST_SKIP() << "soffice not found; LibreOffice test skipped";        \
-    }
+#define SKIP_WITHOUT_SOFFICE() \
+    PARALOOM_REQUIRE_INSTALLED(platform::find_executable("soffice"), "LibreOffice (soffice)")
 
 TEST(DocxLibreOffice, TextAgreesWithLibreOfficeExportAndFormatsAreRead) {
     SKIP_WITHOUT_SOFFICE();

@@ -15,6 +15,7 @@
 #include "lumenta/platform/office.h"
 #include "lumenta/platform/temp_dir.h"
 #include "pdf_test_util.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -164,8 +165,7 @@ class PdfReader : public ::testing::Test {
 
     static void expect_same_words_as_pdftotext(const std::filesystem::path& pdf,
                                                const ExtractedDocument& doc) {
-        if (!pdftest::have_pdftotext())
-            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        PARALOOM_REQUIRE_INSTALLED(pdftest::have_pdftotext(), "pdftotext (poppler-utils)");
         EXPECT_EQ(pdftest::words_of(doc.paragraphs), pdftest::pdftotext_words(pdf));
     }
 };
@@ -385,18 +385,12 @@ std::string fodt(int paragraphs) {
 )" + body + "</office:text></office:body></office:document>\n";
 }
 
-bool soffice_or_skip() {
-    if (lumenta::platform::detail::find_soffice())
-        return true;
-    const char* ci = std::getenv("CI");
-    if (ci && std::string(ci) == "true")
-        ADD_FAILURE() << "soffice not found, but CI=true requires LibreOffice";
-    return false;
+bool soffice_found() {
+    return lumenta::platform::detail::find_soffice().has_value();
 }
 
 TEST_F(PdfReader, LibreOfficePdfAgreesWithPdftotext) {
-    if (!soffice_or_skip())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    PARALOOM_REQUIRE_INSTALLED(soffice_found(), "LibreOffice (soffice)");
     std::ofstream(file("agb.fodt")) << fodt(30);
     const auto pdf =
         lumenta::platform::detail::convert_via_soffice(file("agb.fodt"), "pdf", dir.path());
@@ -424,8 +418,7 @@ TEST_F(PdfReader, ExampleContractReadsLikePdftotext) {
         std::filesystem::path(PARALOOM_SOURCE_DIR) / "examples" / "alt.txt";
     if (!std::filesystem::exists(example))
         GTEST_SKIP() << "examples/alt.txt is not there";
-    if (!soffice_or_skip())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    PARALOOM_REQUIRE_INSTALLED(soffice_found(), "LibreOffice (soffice)");
     std::filesystem::copy_file(example, file("alt.txt"));
     const auto pdf =
         lumenta::platform::detail::convert_via_soffice(file("alt.txt"), "pdf", dir.path());

@@ -8,6 +8,7 @@
 #include "lumenta/output_pdf/layout.h"
 #include "lumenta/output_pdf/styles.h"
 #include "support_pdf_tools.h"
+#include "support/require_tool.h"
 
 namespace fs = std::filesystem;
 using namespace lumenta::output_pdf;
@@ -49,9 +50,7 @@ std::vector<int> pages_of(const fs::path& pdf, const std::string& text) {
 class Layout : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!poppler_available()) {
-            GTEST_SKIP() << "poppler-utils not installed";
-        }
+        PARALOOM_REQUIRE_INSTALLED(poppler_available(), "poppler-utils");
     }
     LayoutReport write(const Story& story, const PageCallback& on_page = {}) {
         return write_pdf(story, PageSetup{}, DocumentInfo{"T", "A"}, on_page, out);

@@ -15,6 +15,7 @@
 #include "lumenta/output_pdf/redline_parts.h"
 #include "lumenta/output_pdf/redline_pdf.h"
 #include "support_pdf_tools.h"
+#include "support/require_tool.h"
 
 namespace fs = std::filesystem;
 using lumenta::engine::CompareOptions;
@@ -65,9 +66,8 @@ CompareResult sample_result() {
 class RedlinePdf : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!poppler_available()) {
-            GTEST_SKIP() << "poppler-utils (pdftotext, pdffonts, pdfinfo, pdftoppm) not installed";
-        }
+        PARALOOM_REQUIRE_INSTALLED(poppler_available(),
+                                   "poppler-utils (pdftotext, pdffonts, pdfinfo, pdftoppm)");
     }
     TempDir dir;
 };
@@ -191,9 +191,8 @@ TEST_F(RedlinePdf, LanguagesAndTextBeyondLatin1) {
 }
 
 TEST_F(RedlinePdf, CharactersMissingFromTheFaceFallBackToAnotherFont) {
-    if (!lumenta::output_pdf::detail::font_index().count("dejavusans")) {
-        GTEST_SKIP() << "fonts-dejavu not installed";
-    }
+    PARALOOM_REQUIRE_INSTALLED(lumenta::output_pdf::detail::font_index().count("dejavusans"),
+                               "fonts-dejavu");
     CompareResult r;
     r.paragraphs = {para({seg("equal", "Kreisintegral \u222E und Zeichen \u2A0C.")})};
     const fs::path out = dir.path / "fallback.pdf";
@@ -329,9 +328,8 @@ TEST_F(RedlinePdf, ColoursAndDecorationsAreDrawn) {
 
 TEST_F(RedlinePdf, DocumentFontsAndTheirBoldFaces) {
     const auto& index = lumenta::output_pdf::detail::font_index();
-    if (!index.count("dejavusans") || !index.count("dejavumathtexgyre")) {
-        GTEST_SKIP() << "fonts-dejavu not installed";
-    }
+    PARALOOM_REQUIRE_INSTALLED(index.count("dejavusans") && index.count("dejavumathtexgyre"),
+                               "fonts-dejavu");
     CompareResult r;
     const auto formatted = [](const std::string& text, const std::string& font) {
         auto p = para({seg("equal", text)});

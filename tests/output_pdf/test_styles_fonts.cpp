@@ -2,6 +2,7 @@
 
 #include "lumenta/output_pdf/fonts.h"
 #include "lumenta/output_pdf/styles.h"
+#include "support/require_tool.h"
 
 using lumenta::formats::ParaFormat;
 using namespace lumenta::output_pdf;
@@ -66,10 +67,9 @@ TEST(ParaStyle, IndentsInPoints) {
 
 TEST(FontResolution, NamesSubstitutesAndFallback) {
     EXPECT_EQ(normalise_font_name("Times New-Roman"), "timesnewroman");
-    if (font_index().count("liberationsansregular") == 0 ||
-        font_index().count("liberationserifregular") == 0) {
-        GTEST_SKIP() << "fonts-liberation2 not installed";
-    }
+    PARALOOM_REQUIRE_INSTALLED(font_index().count("liberationsansregular") != 0 &&
+                                   font_index().count("liberationserifregular") != 0,
+                               "fonts-liberation2");
     EXPECT_EQ(standard_sans(), "ParaLoom liberationsans");
     EXPECT_EQ(resolve_font(""), standard_sans());
     EXPECT_EQ(resolve_font("Arial"), "ParaLoom liberationsans");
