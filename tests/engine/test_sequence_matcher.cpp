@@ -11,6 +11,7 @@
 #include <random>
 
 #include "lumenta/engine/sequence_matcher.h"
+#include "support/require_tool.h"
 
 using lumenta::engine::MatchBlock;
 using lumenta::engine::SequenceMatcher;
@@ -64,9 +65,7 @@ std::vector<Case> random_cases() {
 
 TEST(SequenceMatcher, AgreesWithReferenceOnRandomSequences) {
     const std::string py = python();
-    if (py.empty()) {
-        GTEST_SKIP() << "python3 not found: the reference matcher is not available";
-    }
+    PARALOOM_REQUIRE_INSTALLED(!py.empty(), "python3 (for the reference matcher)");
     const auto cases = random_cases();
     const auto dir = std::filesystem::temp_directory_path() / "paraloom_matcher_test";
     std::filesystem::create_directories(dir);

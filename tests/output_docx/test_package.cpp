@@ -17,6 +17,7 @@
 #include "lumenta/output_docx/trackchanges.h"
 #include "support_docx.h"
 #include "support_results.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -172,13 +173,7 @@ TEST_F(Package, ReplacesAnExistingFile) {
 }
 
 TEST_F(Package, LibreOfficeConvertsItToPdf) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string(ci) == "true") {
-            FAIL() << "soffice is required in CI";
-        }
-        GTEST_SKIP() << "soffice is not installed";
-    }
+    PARALOOM_REQUIRE_TOOL("soffice");
     const fs::path out = build(docx_test::sample_result());
     const fs::path pdf_dir = dir.path() / "pdf";
     fs::create_directories(pdf_dir);
