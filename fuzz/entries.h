@@ -25,6 +25,7 @@ void run_zip(std::string_view data);        // package::ZipReader over the bytes
 void run_docx(std::string_view data);       // extract::detail::extract_docx, both modes
 void run_docx_xml(std::string_view data);   // the bytes as word/document.xml of a package
 void run_txt(std::string_view data);        // extract::detail::extract_txt
+void run_pdf(std::string_view data);        // extract::detail::extract_pdf: qpdf and our reader
 void run_engine(std::string_view data);     // engine::compare on two paragraph lists
 
 struct Target {
@@ -32,7 +33,7 @@ struct Target {
     void (*run)(std::string_view data);
 };
 
-inline constexpr std::array<Target, 8> TARGETS = {{
+inline constexpr std::array<Target, 9> TARGETS = {{
     {"rtf", run_rtf},
     {"pdf_lexer", run_pdf_lexer},
     {"pdf_cmap", run_pdf_cmap},
@@ -40,6 +41,7 @@ inline constexpr std::array<Target, 8> TARGETS = {{
     {"docx", run_docx},
     {"docx_xml", run_docx_xml},
     {"txt", run_txt},
+    {"pdf", run_pdf},
     {"engine", run_engine},
 }};
 

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -ne 2 ]; then
-  echo "usage: fuzz/run.sh TARGET MINUTES   (TARGET: rtf pdf_lexer pdf_cmap zip docx docx_xml txt engine)" >&2
+  echo "usage: fuzz/run.sh TARGET MINUTES   (TARGET: rtf pdf_lexer pdf_cmap zip docx docx_xml txt pdf engine)" >&2
   exit 2
 fi
 target=$1
@@ -29,8 +29,11 @@ if [ ! -f "$build/build.ninja" ]; then
     -DPARALOOM_FUZZ=ON -DPARALOOM_SANITIZE=address,undefined \
     -DPARALOOM_BUILD_TESTS=OFF -DPARALOOM_BUILD_BENCH=OFF
 fi
-# Several runs may start at once: one build at a time.
-flock "$build/.build-lock" cmake --build "$build" --target "fuzz_$target" -j4
+# Several runs may start at once: one build at a time. PARALOOM_FUZZ_NO_BUILD=1 runs the
+# program as last built.
+if [ -z "${PARALOOM_FUZZ_NO_BUILD:-}" ]; then
+  flock "$build/.build-lock" cmake --build "$build" --target "fuzz_$target" -j4
+fi
 
 work=$build/work/$target
 mkdir -p "$work/corpus" "$work/seeds" "$work/crashes"
@@ -43,9 +46,12 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 dict=()
 [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+# Inputs up to 256 KB (the largest seeds); the engine's byte code needs far fewer.
+max_len=262144
+[ "$target" = engine ] && max_len=4096
 
 "$build/bin/fuzz_$target" "${dict[@]}" \
-  -max_total_time=$((minutes * 60)) -max_len=262144 -timeout=30 -rss_limit_mb=4096 \
+  -max_total_time=$((minutes * 60)) -max_len=$max_len -timeout=30 -rss_limit_mb=4096 \
   -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
   -artifact_prefix="$work/crashes/" -print_final_stats=1 \
   "$work/corpus" "$work/seeds" 2>&1 | tee "$work/log"

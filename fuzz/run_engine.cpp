@@ -120,8 +120,9 @@ void check_result(const Sides& sides, const engine::CompareOptions& options,
         check(ends == std::make_pair(1, 1), "move " + std::to_string(id) + " without two ends");
     }
     for (std::size_t k = 0; k < sides.new_doc.size(); ++k) {
-        check(new_side[k] == text::collapse_spaces(sides.new_doc[k]),
-              "new paragraph " + std::to_string(k) + " does not read back");
+        const std::string want = text::collapse_spaces(sides.new_doc[k]);
+        check(new_side[k] == want, "new paragraph " + std::to_string(k) + " reads back as \"" +
+                                       new_side[k] + "\", not \"" + want + "\"");
     }
     if (!options.ignore_case && !options.ignore_punctuation) {
         std::multiset<std::string> want;

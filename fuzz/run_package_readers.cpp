@@ -1,4 +1,4 @@
-// Entry points for the readers that take a file: ZIP packages, DOCX and TXT documents.
+// Entry points for the readers that take a file: ZIP packages, DOCX, TXT and PDF documents.
 
 #include <string>
 #include <vector>
@@ -91,6 +91,14 @@ void run_txt(std::string_view data) {
     const MemoryFile file(data);
     try {
         check_document(extract::detail::extract_txt(file.path()), "extract_txt");
+    } catch (const extract::ExtractError&) {
+    }
+}
+
+void run_pdf(std::string_view data) {
+    const MemoryFile file(data);
+    try {
+        check_document(extract::detail::extract_pdf(file.path()), "extract_pdf");
     } catch (const extract::ExtractError&) {
     }
 }

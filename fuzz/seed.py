@@ -3,12 +3,17 @@
 the document corpus in CORPUS (read-only; nothing is written beside it).
 
 rtf, txt, zip, docx take the corpus files of their kind; docx_xml the word/document.xml of
-the DOCX files; pdf_lexer the decoded content streams of the PDFs and pdf_cmap their CMaps;
+the DOCX files; pdf the PDFs, uncompressed with qpdf --qdf when qpdf is installed (Debian
+qpdf), which the fuzzer mutates far better; pdf_lexer the decoded content streams of the PDFs
+and pdf_cmap their CMaps;
 engine a few hand-made pairs (its input is a byte code, see run_engine.cpp)."""
 import hashlib
 import pathlib
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
 import zipfile
 import zlib
 
@@ -49,6 +54,17 @@ def seeds(target, corpus):
                     yield z.read("word/document.xml")
             except Exception:
                 pass
+    elif target == "pdf":
+        qpdf = shutil.which("qpdf")
+        with tempfile.TemporaryDirectory() as tmp:
+            for p in files(corpus, ".pdf"):
+                out = pathlib.Path(tmp) / "qdf.pdf"
+                if qpdf and subprocess.run(
+                        [qpdf, "--qdf", "--object-streams=disable", str(p), str(out)],
+                        capture_output=True).returncode in (0, 3):
+                    yield out.read_bytes()
+                else:
+                    yield p.read_bytes()
     elif target == "pdf_lexer":
         for s in pdf_streams(corpus):
             if b"BT" in s or b" re" in s or b"Do" in s:
