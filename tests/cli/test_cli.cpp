@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "lumenta/branding/branding.h"
 #include "lumenta/cli/cli.h"
 #include "lumenta/cli/summary.h"
+#include "lumenta/platform/doc_conversion.h"
+#include "support/require_tool.h"
 
 namespace fs = std::filesystem;
 
@@ -68,21 +72,163 @@ TEST_F(Cli, CaseOnlyDifferencesAreIdenticalUnderIgnoreCase) {
     EXPECT_EQ(r.out, "Erstellt: " + docx + "\nErgebnis: Die Dokumente sind auf Textebene ident.\n");
 }
 
+// The error first, as one German line, then the usage with German headings; nothing read.
 TEST_F(Cli, UsageErrorsEndWithStatusTwoBeforeReading) {
     const auto a = write("alt.txt", "Eins.\n");
     const auto b = write("neu.txt", "Zwei.\n");
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {a}, {a, b, "--report", "xyz"}, {a, b, "--unknown"}}) {
-        const auto r = run(args);
-        EXPECT_EQ(r.status, 2) << args.back();
-        EXPECT_NE(r.err.find("Usage: ParaLoom"), std::string::npos) << r.err;
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{a}, "Fehler: Vergleichsdokument fehlt."},
+        {{"--pdf"}, "Fehler: Ursprungsdokument und Vergleichsdokument fehlen."},
+        {{a, b, "--report", "xyz"},
+         "Fehler: ungueltiger Wert fuer --report: xyz (erlaubt: detail, summary)."},
+        {{a, b, "--report"}, "Fehler: Option --report erwartet einen Wert."},
+        {{a, b, "--bogus"}, "Fehler: unbekannte Option --bogus."},
+        {{a, b, "--bogus=1"}, "Fehler: unbekannte Option --bogus."},
+        {{a, b, "drei.txt"},
+         "Fehler: unerwartetes Argument drei.txt (verglichen werden genau zwei Dokumente: alt und "
+         "neu)."},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.line;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.line) << r.err;
+        EXPECT_NE(r.err.find("\nAufruf: ParaLoom [OPTIONEN] alt neu"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"alt.txt", "neu.txt"}));
     const auto help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Dokumentenvergleich (DOCX, DOC, RTF, TXT, PDF)"), std::string::npos);
-    EXPECT_NE(help.out.find("--json"), std::string::npos);
+    for (const char* text : {"Dokumentenvergleich (DOCX, DOC, RTF, TXT, PDF)", "Argumente:",
+                             "Optionen:", "--json", "Gross- und Kleinschreibung nicht beachten",
+                             "Satzzeichen nicht beachten", "Diese Hilfe anzeigen und beenden"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
+    }
+}
+
+TEST_F(Cli, VersionComesFromTheProjectVersion) {
+    const auto r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "ParaLoom 3.7.5\n");
+    EXPECT_EQ(r.out, "ParaLoom " + std::string(lumenta::PROGRAM_VERSION) + "\n");
+}
+
+// A --json path that would replace a document of the run, or that cannot be written, is
+// refused before anything is read: the documents stay as they are.
+TEST_F(Cli, JsonTargetThatIsAnInputOrUnwritableIsRefused) {
+    const auto a = write("alt.txt", "Der Vertrag gilt.\n");
+    const auto b = write("neu.txt", "Der Vertrag gilt nicht.\n");
+    fs::create_symlink(dir_ / "neu.txt", dir_ / "link.json");
+    fs::create_hard_link(dir_ / "alt.txt", dir_ / "hard.json");
+    fs::create_directory(dir_ / "folder.json");
+    struct Case {
+        std::string json;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {a, "Fehler: --json nennt das Ursprungsdokument (" + a + "); es wuerde ueberschrieben."},
+        {(dir_ / "link.json").string(), "Fehler: --json nennt das Vergleichsdokument (" +
+                                            (dir_ / "link.json").string() +
+                                            "); es wuerde ueberschrieben."},
+        {(dir_ / "hard.json").string(), "Fehler: --json nennt das Ursprungsdokument (" +
+                                            (dir_ / "hard.json").string() +
+                                            "); es wuerde ueberschrieben."},
+        {(dir_ / "folder.json").string(),
+         "Fehler: --json nennt einen Ordner, keine Datei: " + (dir_ / "folder.json").string()},
+        {(dir_ / "missing" / "r.json").string(),
+         "Fehler: Der Ordner fuer --json existiert nicht: " + (dir_ / "missing").string()},
+    };
+    for (const auto& c : cases) {
+        const auto r = run({a, b, "--json", c.json});
+        EXPECT_EQ(r.status, 2) << c.json;
+        EXPECT_EQ(r.err, c.message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    std::ifstream old_in(a), new_in(b);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old_in), {}), "Der Vertrag gilt.\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(new_in), {}), "Der Vertrag gilt nicht.\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"alt.txt", "folder.json", "hard.json", "link.json",
+                                                 "neu.txt"}));
+}
+
+// Names of 55 umlauts each: the result, its numbered successor and the temporary files
+// beside them all fit the 255-byte limit of a file name.
+TEST_F(Cli, LongNonAsciiNamesStillGiveResults) {
+    std::string name;
+    for (int k = 0; k < 55; ++k)
+        name += "\u00E4";
+    const auto a = write(name + ".txt", "Eins zwei drei.\n");
+    const auto b = write(name + "1.txt", "Eins zwei vier.\n");
+    for (int round = 0; round < 2; ++round) {
+        const auto r = run({a, b, "--docx", "--pdf"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("Erstellt: ", 0) == 0) {
+                const fs::path written = line.substr(10);
+                EXPECT_TRUE(fs::exists(written)) << written;
+                EXPECT_LE(written.filename().string().size(), 255u);
+            }
+        }
+    }
+    EXPECT_EQ(files().size(), 6u);
+}
+
+// Every document that cannot be read is named the same way: its role, the path as typed, the
+// cause in German.
+TEST_F(Cli, ReadFailuresNameTheDocumentThePathAndTheCause) {
+    const auto good = write("neu.txt", "Eins.\n");
+    const auto damaged = write("kaputt.docx", std::string("PK\x03\x04", 4) + std::string(300, 'x'));
+    fs::create_directory(dir_ / "ordner.txt");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string missing_doc = (dir_ / "fehlt.doc").string();
+    const std::string folder = (dir_ / "ordner.txt").string();
+    const std::vector<Case> cases = {
+        {{missing_doc, good},
+         "Ursprungsdokument \"" + missing_doc +
+             "\" kann nicht gelesen werden: Die Datei existiert "
+             "nicht."},
+        {{good, folder},
+         "Vergleichsdokument \"" + folder +
+             "\" kann nicht gelesen werden: Das ist ein Ordner, "
+             "keine Datei."},
+        {{good, damaged},
+         "Vergleichsdokument \"" + damaged + "\" kann nicht gelesen werden: Die Datei \"" +
+             damaged + "\" ist keine g\u00FCltige DOCX-Datei"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("nicht gefunden"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Erstellt"), std::string::npos) << r.out;
+    }
+    // Nothing was made for a document that is not there.
+    EXPECT_EQ(files(), (std::vector<std::string>{"kaputt.docx", "neu.txt", "ordner.txt"}));
+}
+
+// A password-protected DOC is reported as such, not with the advice to install a converter
+// that is installed.
+TEST_F(Cli, PasswordProtectedDocIsNotReportedAsAMissingConverter) {
+    const fs::path doc = fs::path(PARALOOM_SHARED_DIR) / "corpus" / "documents" /
+                         "apache-poi__document__password_tika_binaryrc4.doc";
+    if (!fs::exists(doc)) {
+        GTEST_SKIP() << "shared corpus not present";
+    }
+    PARALOOM_REQUIRE_TOOL("soffice");
+    const auto b = write("neu.txt", "Eins.\n");
+    const auto r = run({doc.string(), b, "-o", (dir_ / "out").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Ursprungsdokument \"" + doc.string() + "\" kann nicht gelesen werden: " +
+                         std::string(lumenta::platform::DOC_CONVERSION_REFUSED) + "\n");
+    EXPECT_EQ(r.out.find("Bitte installieren"), std::string::npos) << r.out;
 }
 
 TEST_F(Cli, UnsupportedExtensionFailsWithTheReadersMessage) {
