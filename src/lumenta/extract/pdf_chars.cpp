@@ -69,6 +69,72 @@ int page_rotation(QPDFPageObjectHelper& page) {
     return (static_cast<int>(deg) / 90) * 90;
 }
 
+std::optional<Matrix> read_matrix(QPDFObjectHandle m) {
+    if (!m.isArray() || m.getArrayNItems() != 6)
+        return std::nullopt;
+    double v[6];
+    for (int i = 0; i < 6; ++i) {
+        auto item = m.getArrayItem(i);
+        if (!item.isNumber() || !std::isfinite(item.getNumericValue()))
+            return std::nullopt;
+        v[i] = item.getNumericValue();
+    }
+    return Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+// Annotation flag Hidden (bit 2) and NoView (bit 6).
+constexpr long ANNOT_INVISIBLE = 2 | 32;
+
+// The appearance that a widget annotation shows: its normal appearance, or of a check box
+// or radio button the state it is in.
+QPDFObjectHandle shown_appearance(QPDFObjectHandle annot) {
+    auto ap = annot.getKey("/AP");
+    if (!ap.isDictionary())
+        return QPDFObjectHandle::newNull();
+    auto normal = ap.getKey("/N");
+    if (normal.isStream())
+        return normal;
+    if (!normal.isDictionary())
+        return QPDFObjectHandle::newNull();
+    auto state = annot.getKey("/AS");
+    if (!state.isName())
+        return QPDFObjectHandle::newNull();
+    auto chosen = normal.getKey(state.getName());
+    return chosen.isStream() ? chosen : QPDFObjectHandle::newNull();
+}
+
+// Form fields show their values through the appearance streams of their widget
+// annotations: these are drawn at the annotation's rectangle, as a viewer does (the form's
+// bounding box after its matrix, fitted into /Rect).
+void run_widgets(QPDFPageObjectHelper& helper, PageRun& run) {
+    auto annots = helper.getObjectHandle().getKey("/Annots");
+    if (!annots.isArray())
+        return;
+    for (int i = 0, n = annots.getArrayNItems(); i < n; ++i) {
+        auto annot = annots.getArrayItem(i);
+        if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Widget"))
+            continue;
+        auto flags = annot.getKey("/F");
+        if (flags.isInteger() && (flags.getIntValue() & ANNOT_INVISIBLE) != 0)
+            continue;
+        auto form = shown_appearance(annot);
+        const auto rect = read_box(annot.getKey("/Rect"));
+        if (!form.isStream() || !rect)
+            continue;
+        const auto bbox = read_box(form.getDict().getKey("/BBox"));
+        if (!bbox)
+            continue;
+        const Matrix m = read_matrix(form.getDict().getKey("/Matrix")).value_or(Matrix{});
+        const Box shown = transform_box(m, bbox->llx, bbox->lly, bbox->urx, bbox->ury);
+        const double w = shown.x1 - shown.x0, h = shown.y1 - shown.y0;
+        if (!(w > 0) || !(h > 0))
+            continue;
+        const double sx = (rect->urx - rect->llx) / w, sy = (rect->ury - rect->lly) / h;
+        const Matrix fit{sx, 0, 0, sy, rect->llx - shown.x0 * sx, rect->lly - shown.y0 * sy};
+        run_form(form, multiply(m, fit), run);
+    }
+}
+
 PdfPage read_page(QPDFPageObjectHelper& helper, FontCache& fonts, std::vector<std::string>& notes) {
     PdfPage page;
     auto box = read_box(helper.getAttribute("/CropBox", false));
@@ -91,6 +157,11 @@ PdfPage read_page(QPDFPageObjectHelper& helper, FontCache& fonts, std::vector<st
     page.height = (rotate == 90 || rotate == 270) ? w : h;
     PageRun run{page, page_transform(b, rotate), fonts, notes};
     run_page_content(helper.getObjectHandle(), helper.getAttribute("/Resources", false), run);
+    try {
+        run_widgets(helper, run);
+    } catch (const std::exception& e) {
+        notes.push_back(std::string("form fields: ") + e.what());
+    }
     return page;
 }
 

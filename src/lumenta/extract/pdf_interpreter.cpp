@@ -513,4 +513,18 @@ void run_page_content(QPDFObjectHandle page, QPDFObjectHandle resources, PageRun
     interpreter.run(data);
 }
 
+void run_form(QPDFObjectHandle form, const Matrix& ctm, PageRun& run) {
+    if (!form.isStream())
+        return;
+    GraphicsState gs;
+    gs.ctm = ctm;
+    std::vector<QPDFObjGen> forms{form.getObjGen()};
+    try {
+        Interpreter interpreter(run, form.getDict().getKey("/Resources"), gs, forms);
+        interpreter.run(stream_data(form, run.notes));
+    } catch (const std::exception& e) {
+        run.notes.push_back(std::string("appearance stream: ") + e.what());
+    }
+}
+
 }  // namespace lumenta::extract::detail

@@ -32,4 +32,9 @@ struct PageRun {
 // stream with a note; they do not propagate.
 void run_page_content(QPDFObjectHandle page, QPDFObjectHandle resources, PageRun& run);
 
+// Runs a form XObject (such as the appearance stream of a form field) with `ctm` mapping its
+// form space to default user space (its own /Matrix not yet applied). Errors end the run
+// with a note.
+void run_form(QPDFObjectHandle form, const Matrix& ctm, PageRun& run);
+
 }  // namespace lumenta::extract::detail

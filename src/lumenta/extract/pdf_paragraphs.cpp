@@ -18,6 +18,8 @@ constexpr double SAME_SIZE = 0.1;
 constexpr double GAP_FACTOR = 1.15;
 // Left edges within max(1.5 pt, this × size) count as the same.
 constexpr double SAME_EDGE = 0.3;
+// Empty paragraphs read from one gap at most.
+constexpr std::size_t MAX_BLANK_LINES = 10;
 
 char32_t first_char(std::string_view s) {
     std::size_t n = s.empty() ? 0 : 1;
@@ -58,6 +60,26 @@ bool ascii_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The line runs to the right edge of its column, within its font size.
+bool fills_column(const TextBlock& b) {
+    return b.bbox.right >= b.column_right - (b.size > 0 ? b.size : 10.0);
+}
+
+// The number of a label "12." at the start of a text; 0 when there is none.
+long leading_number(std::string_view t) {
+    long n = 0;
+    std::size_t i = 0;
+    while (i < t.size() && i < 6 && ascii_digit(t[i]))
+        n = n * 10 + (t[i++] - '0');
+    return i > 0 && i + 1 < t.size() && t[i] == '.' && t[i + 1] == ' ' ? n : 0;
+}
+
+// `next` goes on the numbering that `paragraph` starts: "1. ..." followed by "2. ...".
+bool next_number(std::string_view paragraph, std::string_view next) {
+    const long a = leading_number(paragraph);
+    return a > 0 && leading_number(next) == a + 1;
+}
+
 }  // namespace
 
 bool starts_with_label(const BodyLine& line) {
@@ -90,7 +112,9 @@ bool starts_with_label(const BodyLine& line) {
 }
 
 double usual_line_pitch(const std::vector<BodyLine>& lines) {
-    std::map<long, std::size_t> counts;  // pitch / size in hundredths
+    // Pitch / size in hundredths; [0] after lines that fill their column and go on at the
+    // same left edge (surely inside a paragraph), [1] after any line.
+    std::map<long, std::size_t> counts[2];
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const TextBlock& a = *lines[i - 1].block;
         const TextBlock& b = *lines[i].block;
@@ -99,22 +123,30 @@ double usual_line_pitch(const std::vector<BodyLine>& lines) {
             continue;
         }
         const double ratio = (b.bbox.bottom - a.bbox.bottom) / a.size;
-        if (ratio > 0.8 && ratio < 3.0)
-            ++counts[std::lround(ratio * 50) * 2];
+        if (!(ratio > 0.8 && ratio < 3.0))
+            continue;
+        const long key = std::lround(ratio * 50) * 2;
+        if (fills_column(a) && std::abs(b.bbox.left - a.bbox.left) <= edge_tolerance(a.size))
+            ++counts[0][key];
+        ++counts[1][key];
     }
-    long best = 120;
-    std::size_t best_count = 0;
-    for (const auto& [r, n] : counts) {
-        if (n > best_count) {
-            best = r;
-            best_count = n;
+    for (const auto& c : counts) {
+        long best = 0;
+        std::size_t best_count = 0;
+        for (const auto& [r, n] : c) {
+            if (n > best_count) {
+                best = r;
+                best_count = n;
+            }
         }
+        if (best_count > 0)
+            return static_cast<double>(best) / 100.0;
     }
-    return static_cast<double>(best) / 100.0;
+    return 1.2;
 }
 
-bool continues_paragraph(const BodyLine& first, const BodyLine& prev, std::size_t count,
-                         const BodyLine& next, double line_pitch) {
+bool continues_paragraph(const BodyLine& prev, double own_pitch, const BodyLine& next,
+                         const BodyLine* after, double line_pitch) {
     if (prev.text.empty() || next.text.empty())
         return false;
     const TextBlock& p = *prev.block;
@@ -129,10 +161,30 @@ bool continues_paragraph(const BodyLine& first, const BodyLine& prev, std::size_
     bool gap = false, indent = false, aligned = false;
     if (same_column) {
         const double pitch = n.bbox.bottom - p.bbox.bottom;
-        gap = pitch > line_pitch * size * GAP_FACTOR + 0.5 || pitch <= 0;
+        // The paragraph's own line pitch once it has two lines; else the usual one, or a
+        // wider one that the following line keeps (1.5-line or double spacing).
+        double expected = own_pitch > 0 ? own_pitch : line_pitch * size;
+        if (own_pitch == 0 && fills_column(p) && after && after->page == next.page &&
+            after->block->region == n.region && same_size(after->block->size, n.size) &&
+            std::abs((after->block->bbox.bottom - n.bbox.bottom) - pitch) <= 0.5 &&
+            std::abs(after->block->bbox.left - n.bbox.left) <= tol) {
+            expected = std::max(expected, pitch);
+        }
+        // A first line that fills its column and stands at the column's edge, followed by a
+        // line further in, starts a paragraph with a hanging indent.
+        const bool first_full = own_pitch == 0 && fills_column(p) &&
+                                std::abs(p.bbox.left - p.column_left) <= tol &&
+                                n.bbox.left > p.bbox.left && n.bbox.left - p.bbox.left <= 72;
+        // A line that fills its column goes on in a line at the paragraph's edge however wide
+        // the paragraph's line spacing (up to four lines).
+        if (fills_column(p) && pitch <= 4 * size &&
+            (first_full || std::abs(n.bbox.left - p.bbox.left) <= tol))
+            expected = std::max(expected, pitch);
+        gap = pitch > expected * GAP_FACTOR + 0.5 || pitch <= 0;
         const double left = n.bbox.left;
-        if (count == 1) {
-            const bool hanging = p.second_word_x0 > 0 && std::abs(left - p.second_word_x0) <= tol;
+        if (own_pitch == 0) {
+            const bool hanging =
+                first_full || (p.second_word_x0 > 0 && std::abs(left - p.second_word_x0) <= tol);
             aligned = std::abs(left - p.bbox.left) <= tol || left < p.bbox.left - tol || hanging;
         } else {
             aligned = std::abs(left - p.bbox.left) <= tol;
@@ -162,20 +214,60 @@ bool continues_paragraph(const BodyLine& first, const BodyLine& prev, std::size_
         p.bbox.right >= right - size || p.bbox.right + 0.25 * size + first_word > right;
     if (wrapped && aligned)
         return true;
-    (void)first;
 
     // The text rule: the previous line ends no sentence and the next starts in lower case.
     return !ends_sentence(prev.text) && is_lower(first_char(next.text));
 }
 
+double usual_paragraph_gap(const std::vector<BodyLine>& lines, double line_pitch) {
+    std::map<long, std::size_t> counts;  // extra space in half points
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const TextBlock& a = *lines[i - 1].block;
+        const TextBlock& b = *lines[i].block;
+        if (lines[i - 1].page != lines[i].page || a.region != b.region || !(a.size > 0) ||
+            !same_size(a.size, b.size)) {
+            continue;
+        }
+        const double extra = (b.bbox.bottom - a.bbox.bottom) - line_pitch * a.size;
+        if (extra > 0.5 && extra < 4 * a.size)
+            ++counts[std::lround(extra * 2)];
+    }
+    long best = 0;
+    std::size_t best_count = 0;
+    for (const auto& [e, n] : counts) {
+        if (n > best_count) {
+            best = e;
+            best_count = n;
+        }
+    }
+    return static_cast<double>(best) / 2.0;
+}
+
+std::size_t blank_lines_between(const BodyLine& prev, const BodyLine& next, double line_pitch,
+                                double paragraph_gap) {
+    const TextBlock& a = *prev.block;
+    const TextBlock& b = *next.block;
+    if (prev.page != next.page || a.region != b.region || !(a.size > 0))
+        return 0;
+    const double blank = line_pitch * a.size + paragraph_gap;  // one empty paragraph
+    const double extra = (b.bbox.top - a.bbox.bottom) - (line_pitch - 1) * a.size - paragraph_gap;
+    if (!(blank > 0) || !(extra > 0))
+        return 0;
+    const double n = std::floor(extra / blank + 0.35);
+    return n >= 1 ? static_cast<std::size_t>(std::min(n, static_cast<double>(MAX_BLANK_LINES))) : 0;
+}
+
 std::vector<TextFormatPair> assemble_paragraphs(const std::vector<BodyLine>& lines) {
     const double pitch = usual_line_pitch(lines);
+    const double paragraph_gap = usual_paragraph_gap(lines, pitch);
     std::vector<TextFormatPair> out;
-    const BodyLine* first = nullptr;
     const BodyLine* prev = nullptr;
-    std::size_t count = 0;
-    for (const BodyLine& line : lines) {
-        if (prev && continues_paragraph(*first, *prev, count, line, pitch)) {
+    double own_pitch = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const BodyLine& line = lines[i];
+        const BodyLine* after = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
+        if (prev && !next_number(out.back().first, line.text) &&
+            continues_paragraph(*prev, own_pitch, line, after, pitch)) {
             std::string& text = out.back().first;
             const auto [last, start] = last_char(text);
             const bool dash = start > 0 && text[start - 1] == ' ';
@@ -189,13 +281,20 @@ std::vector<TextFormatPair> assemble_paragraphs(const std::vector<BodyLine>& lin
                 text += ' ';
                 text += line.text;
             }
+            if (own_pitch == 0 && prev->page == line.page &&
+                prev->block->region == line.block->region) {
+                own_pitch = line.block->bbox.bottom - prev->block->bbox.bottom;
+            }
             prev = &line;
-            ++count;
             continue;
         }
+        if (prev) {
+            for (std::size_t k = blank_lines_between(*prev, line, pitch, paragraph_gap); k > 0; --k)
+                out.emplace_back(std::string(), ParaFormat{});
+        }
         out.emplace_back(line.text, line.format);
-        first = prev = &line;
-        count = 1;
+        prev = &line;
+        own_pitch = 0;
     }
     return out;
 }

@@ -30,22 +30,33 @@ bool starts_with_label(const BodyLine& line);
 // 1.2 when there are none.
 double usual_line_pitch(const std::vector<BodyLine>& lines);
 
-// Whether `next` goes on the paragraph whose last line is `prev`. `first` is the
-// paragraph's first line and `count` its number of lines so far.
+// Whether `next` goes on the paragraph whose last line is `prev`. `own_pitch` is the
+// baseline distance of that paragraph's lines (0 while it has one line); `after` is the line
+// after `next` (may be null); `line_pitch` the usual pitch (usual_line_pitch).
 //
 // A wrapped line goes on: `prev` runs to the right edge of its column (within its font
 // size) or the first word of `next` would not have fitted behind it, and `next` has the
-// same size and weight, no label, and, in the same column, the ordinary line pitch and the
-// same left edge (the second line may also stand left of an indented first line, or under
-// the text after its label), or, at the top of a new column or page, the column's left
-// edge. Otherwise the text rule of rejoin_split_pairs joins when the page shows no
+// same size and weight, no label, and, in the same column, the paragraph's line pitch and
+// the same left edge (the second line may also stand left of an indented first line, or
+// under the text after its label), or, at the top of a new column or page, the column's
+// left edge. Otherwise the text rule of rejoin_split_pairs joins when the page shows no
 // paragraph start (a larger gap, an indent, a label, a change of size or weight).
-bool continues_paragraph(const BodyLine& first, const BodyLine& prev, std::size_t count,
-                         const BodyLine& next, double line_pitch);
+bool continues_paragraph(const BodyLine& prev, double own_pitch, const BodyLine& next,
+                         const BodyLine* after, double line_pitch);
+
+// The most common extra space between the paragraphs of one column, in points (0 when
+// there is none), beyond the usual line pitch.
+double usual_paragraph_gap(const std::vector<BodyLine>& lines, double line_pitch);
+
+// Empty paragraphs that the white space between two lines of one column stands for: each
+// takes one line pitch and one paragraph gap beyond the gap of a paragraph start.
+std::size_t blank_lines_between(const BodyLine& prev, const BodyLine& next, double line_pitch,
+                                double paragraph_gap);
 
 // Joins the lines into (text, format) pairs; a joined paragraph keeps its first line's
-// format. Hyphenation: a hyphen at the end of a line goes when the next line starts in
-// lower case, a soft hyphen always; a hyphen before a capital stays, without a space.
+// format; white space for empty paragraphs gives empty pairs. Hyphenation: a hyphen at the end of a
+// line goes when the next line starts in lower case, a soft hyphen always; a hyphen before a
+// capital stays, without a space.
 std::vector<TextFormatPair> assemble_paragraphs(const std::vector<BodyLine>& lines);
 
 }  // namespace lumenta::extract::detail

@@ -1,0 +1,173 @@
+// A DOCX and the PDF that LibreOffice prints from it must read to the same body text: the
+// PDF reader rebuilds the DOCX's paragraphs from the page (wrapped lines, clause labels,
+// columns, tables, superscripts, form fields).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumenta/engine/compare.h"
+#include "lumenta/extract/extract.h"
+#include "lumenta/platform/office.h"
+#include "lumenta/platform/temp_dir.h"
+#include "support/require_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumenta::platform::TempDir;
+using lumenta::platform::detail::convert_via_soffice;
+
+// Each case: a source document, converted to DOCX when it is not one, then the DOCX
+// printed to PDF by LibreOffice.
+struct PairCase {
+    const char* name;
+    fs::path source;  // empty when the file is not there
+    const char* shows;
+    // Why the two readings differ where they still do; nullptr: they must be identical.
+    const char* known = nullptr;
+    // The known differences are paragraph breaks only: every word must agree.
+    bool breaks_only = false;
+};
+
+fs::path corpus(const char* file) {
+    const fs::path p = fs::path(PARALOOM_SHARED_DIR) / "corpus" / "documents" / file;
+    return fs::exists(p) ? p : fs::path{};
+}
+
+std::vector<PairCase> cases() {
+    return {
+        {"example_contract", fs::path(PARALOOM_SOURCE_DIR) / "examples" / "alt.rtf",
+         "German contract: § clauses, (n) sub-clauses, wrapped justified paragraphs, "
+         "capitalised nouns after line ends, page breaks",
+         "an empty paragraph that ends a page leaves no trace on the page", true},
+        {"line_space",
+         corpus("open-xml-sdk__TestDataStorage__v2FxTestFiles__wordprocessing__paragraph__"
+                "paragraph-line space.docx"),
+         "English paragraphs with varied line spacing",
+         "two-line paragraphs with 1.5-line or double spacing look like two paragraphs"},
+        {"columns_right",
+         corpus("open-xml-sdk__TestDataStorage__v2FxTestFiles__wordprocessing__page layout__"
+                "pagelayout simple__Columns-Right.docx"),
+         "two-column section"},
+        {"section_break",
+         corpus("open-xml-sdk__TestDataStorage__v2FxTestFiles__wordprocessing__paragraph__"
+                "sectionBreak.docx"),
+         "paragraphs across a section break",
+         "a paragraph split by the section break is one paragraph on the page"},
+        {"numbering",
+         corpus("open-xml-sdk__TestDataStorage__v2FxTestFiles__wordprocessing__numbering__"
+                "numbering-simple.docx"),
+         "numbered paragraphs",
+         "automatic list numbers are on the page but not in the DOCX reading"},
+        {"page_break",
+         corpus("open-xml-sdk__TestDataStorage__v2FxTestFiles__wordprocessing__run__"
+                "lastRenderedPageBreak.docx"),
+         "wrapped paragraphs over a page break"},
+        {"google_docs", corpus("docx2python__test-docx2python-conversion-google_docs.docx"),
+         "headings, lists and a table from another word processor",
+         "a real hyphen at a line end before a lower-case word reads as hyphenation"},
+        {"table_footnotes",
+         corpus("open-xml-sdk__TestDataStorage__v2FxTestFiles__wordprocessing__table__"
+                "TableFntEdnt__TableFnt.docx"),
+         "a table with footnote marks",
+         "table cells are read row by visual line, footnotes at the page foot are read as body"},
+        {"zen", corpus("docx2python__zen_of_python.docx"), "short English lines",
+         "the table of contents is on the page but left out of the DOCX reading"},
+    };
+}
+
+// All conversions of the test binary, made once, two at a time, in one temporary folder.
+class PageMatch : public ::testing::TestWithParam<PairCase> {
+  public:
+    struct Converted {
+        std::optional<fs::path> docx, pdf;
+    };
+
+    static void SetUpTestSuite() {
+        have_soffice_ = lumenta::platform::detail::find_soffice().has_value();
+        if (!have_soffice_)
+            return;
+        dir_ = new TempDir(TempDir::create("pdfpagematch_"));
+        std::vector<PairCase> todo;
+        for (const auto& c : cases()) {
+            if (!c.source.empty())
+                todo.push_back(c);
+        }
+        const auto convert = [](const PairCase& c) {
+            const fs::path folder = dir_->path() / c.name;
+            fs::create_directories(folder);
+            Converted out;
+            if (c.source.extension() == ".docx") {
+                out.docx = folder / "in.docx";
+                fs::copy_file(c.source, *out.docx);
+            } else {
+                const fs::path src = folder / ("in" + c.source.extension().string());
+                fs::copy_file(c.source, src);
+                out.docx = convert_via_soffice(src, "docx", folder);
+            }
+            if (out.docx) {
+                const fs::path pdf_dir = folder / "pdf";
+                fs::create_directories(pdf_dir);
+                out.pdf = convert_via_soffice(*out.docx, "pdf", pdf_dir);
+            }
+            return out;
+        };
+        for (std::size_t i = 0; i < todo.size(); i += 2) {
+            auto first = std::async(std::launch::async, convert, todo[i]);
+            if (i + 1 < todo.size())
+                converted_[todo[i + 1].name] = convert(todo[i + 1]);
+            converted_[todo[i].name] = first.get();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+        converted_.clear();
+    }
+
+  protected:
+    static inline bool have_soffice_ = false;
+    static inline TempDir* dir_ = nullptr;
+    static inline std::map<std::string, Converted> converted_;
+};
+
+TEST_P(PageMatch, DocxAndItsPdfReadAlike) {
+    const PairCase& c = GetParam();
+    PARALOOM_REQUIRE_INSTALLED(have_soffice_, "LibreOffice (soffice)");
+    if (c.source.empty())
+        GTEST_SKIP() << "the shared corpus is not there";
+    const Converted& conv = converted_.at(c.name);
+    ASSERT_TRUE(conv.docx && conv.pdf) << "LibreOffice did not convert " << c.source;
+    const auto docx = lumenta::extract::extract(*conv.docx);
+    const auto pdf = lumenta::extract::extract(*conv.pdf);
+    ASSERT_FALSE(pdf.paragraphs.empty());
+    const auto result = lumenta::engine::compare(docx.paragraphs, pdf.paragraphs);
+    std::string shown;
+    for (const auto& ch : result.changes) {
+        shown += "\n  " + ch.kind + " [" + ch.old_text + "] -> [" + ch.new_text + "]";
+    }
+    std::printf("%-18s %3zu DOCX / %3zu PDF paragraphs, %zu differences (%s)\n", c.name,
+                docx.paragraphs.size(), pdf.paragraphs.size(), result.changes.size(), c.shows);
+    if (c.known) {
+        std::printf("  known difference: %s%s\n", c.known, shown.c_str());
+        if (c.breaks_only) {
+            for (const auto& ch : result.changes)
+                EXPECT_EQ(ch.kind.rfind("pbreak", 0), 0u)
+                    << ch.kind << " [" << ch.old_text << "] -> [" << ch.new_text << "]";
+        }
+        return;
+    }
+    EXPECT_TRUE(result.identical()) << result.changes.size() << " differences:" << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(LibreOffice, PageMatch, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
