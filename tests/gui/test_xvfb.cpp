@@ -17,6 +17,7 @@
 
 #include "lumenta/platform/process.h"
 #include "support_gui.h"
+#include "support/require_tool.h"
 
 extern char** environ;
 
@@ -76,20 +77,10 @@ class Child {
     bool reaped_ = false;
 };
 
-bool required_in_ci() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
 TEST(RealDisplay, WindowAppearsAndEndsCleanlyOnSigterm) {
     const auto xvfb = platform::find_executable("Xvfb");
     const auto xwininfo = platform::find_executable("xwininfo");
-    if (!xvfb || !xwininfo) {
-        if (required_in_ci()) {
-            FAIL() << "Xvfb and xwininfo (packages xvfb, x11-utils) are needed";
-        }
-        GTEST_SKIP() << "Xvfb or xwininfo not installed (packages xvfb, x11-utils)";
-    }
+    PARALOOM_REQUIRE_INSTALLED(xvfb && xwininfo, "Xvfb and xwininfo (packages xvfb, x11-utils)");
     const fs::path paraloom = fs::path(PARALOOM_BIN_DIR) / "paraloom";
     ASSERT_TRUE(fs::exists(paraloom));
     testing::ScratchFolder scratch;
