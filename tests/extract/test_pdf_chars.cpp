@@ -7,6 +7,9 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "lumenta/extract/pdf_chars.h"
 #include "lumenta/extract/pdf_cmap.h"
 #include "lumenta/extract/pdf_encodings.h"
+#include "lumenta/extract/pdf_layout.h"
 #include "lumenta/platform/temp_dir.h"
 
 namespace {
@@ -62,7 +66,7 @@ void write_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& p
     for (const auto& page_def : pages) {
         const std::string res = substitute(page_def.resources);
         auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            &pdf, "<< /Type /Page " + page_def.extra + " /Resources " + res + " >>"));
+            &pdf, "<< /Type /Page " + substitute(page_def.extra) + " /Resources " + res + " >>"));
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, page_def.content));
         QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
     }
@@ -368,6 +372,104 @@ TEST(PdfCMap, LargeBfRangeKeepsIncrementingTheLastUnit) {
     EXPECT_EQ(cmap_unicode(cmap, 0xE4), "\u00e4");
     EXPECT_EQ(cmap_unicode(cmap, 0x20AC), "\u20ac");
     EXPECT_EQ(parse_cmap("garbage <12 [ ) endbfrange ]]] beginbfchar").unicode.size(), 0u);
+}
+
+// Hostile inputs of a few hundred bytes each: ranges that end at the largest code, deep
+// nesting, numbers far outside their range, and pages that fail as a whole.
+TEST(PdfCMap, RangesEndingAtTheLargestCodeEnd) {
+    const CMap cmap = parse_cmap(
+        "1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n"
+        "2 beginbfrange <FFFFFF00> <FFFFFFFF> <0041> <FFFFFFFE> <FFFFFFFF> [<0061> <0062> <0063>] "
+        "endbfrange 1 begincidrange <FFFFFFF0> <FFFFFFFF> 4294967295 endcidrange");
+    EXPECT_EQ(cmap_unicode(cmap, 0xFFFFFF00), "A");
+    EXPECT_EQ(cmap_unicode(cmap, 0xFFFFFFFF), "b");
+    EXPECT_EQ(cmap_cid(cmap, 0xFFFFFFF0), 0xFFFFFFFFu);
+    // 40,000 nested brackets: bounded, no stack overflow.
+    const CMap deep =
+        parse_cmap("1 beginbfrange <00> <01> " + std::string(40000, '[') + std::string(40000, ']') +
+                   " endbfrange 1 beginbfchar <41> <0041> endbfchar");
+    EXPECT_EQ(cmap_unicode(deep, 0x41), "A");
+    EXPECT_TRUE(parse_cmap("1 begincidchar <41> 99999999999999999999999 endcidchar").empty());
+}
+
+TEST_F(PdfChars, NumbersOutsideTheirRangeAreRejected) {
+    const std::string cmap =
+        "stream:<< >>:1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "1 beginbfrange <FF00> <FFFF> <0041> endbfrange";
+    const std::string cidfont =
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /DW 500 /W [0 4294967295 700 "
+        "4294967290 [1 2 3 4 5 6 7 8] -5 7 300] >>";
+    const std::string type0 =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts "
+        "[{1}] /ToUnicode {0} >>";
+    const std::string simple =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar "
+        "100000000000000000000.0 /Widths [500] /Encoding << /Differences [-100000000000000000000.0 "
+        "/B 65 /Z] >> /FontDescriptor << /Flags -100000000000000000000.0 >> >>";
+    write_pdf(file("n.pdf"),
+              {{"BT /F1 10 Tf 72 700 Td <FF01> Tj /F2 1000000000000 Tf 0 -100 Td (A) Tj ET",
+                "<< /Font << /F1 {2} /F2 {3} >> >>",
+                "/MediaBox [0 0 612 792] /Rotate 100000000000000000000.0"}},
+              {cmap, cidfont, type0, simple});
+    const auto content = read_pdf_content(file("n.pdf"));
+    const auto& p = content.pages.at(0);
+    EXPECT_EQ(page_text(p), "BZ");
+    for (const auto& c : p.chars)
+        EXPECT_TRUE(std::isfinite(c.x1) && c.x1 >= c.x0) << c.text;
+    // 10^12 pt text: the size is clamped to what Word allows (1 to 3276 half-points).
+    const auto doc = pdf_document(content, file("n.pdf"), true);
+    ASSERT_EQ(doc.formats.size(), 1u);  // the giant glyph's box covers the other line
+    EXPECT_EQ(doc.formats[0].size_halfpt, 3276);
+}
+
+TEST_F(PdfChars, ALostPageIsNamedInAWarning) {
+    write_pdf(file("l.pdf"), {{"BT /F1 10 Tf 72 700 Td (Text auf der ersten Seite) Tj ET", F1}},
+              {HELVETICA});
+    PdfContent content = read_pdf_content(file("l.pdf"));
+    content.pages.emplace_back();
+    content.pages.emplace_back();
+    content.lost_pages = {2, 3};
+    const auto doc = pdf_document(content, file("l.pdf"), true);
+    EXPECT_EQ(doc.paragraphs, std::vector<std::string>{"Text auf der ersten Seite"});
+    ASSERT_EQ(doc.warnings.size(), 1u);
+    EXPECT_EQ(doc.warnings[0],
+              "Die Seiten 2 und 3 des PDF konnten nicht gelesen werden; ihr Text fehlt im "
+              "Vergleich.");
+}
+
+TEST_F(PdfChars, FormFieldValuesAreReadAtTheirPlace) {
+    const std::string appearance =
+        "stream:<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F1 "
+        "{0} >> >> >>:/Tx BMC BT /F1 10 Tf 2 5 Td (Muster GmbH) Tj ET EMC";
+    const std::string widget =
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [200 695 300 715] /AP << /N {1} >> >>";
+    const std::string hidden =
+        "<< /Type /Annot /Subtype /Widget /F 2 /Rect [200 600 300 620] /AP << /N {1} >> >>";
+    write_pdf(file("w.pdf"),
+              {{"BT /F1 10 Tf 72 700 Td (Firma:) Tj ET", F1,
+                "/MediaBox [0 0 612 792] /Annots [{2} {3}]"}},
+              {HELVETICA, appearance, widget, hidden});
+    const auto p = read_pdf_content(file("w.pdf")).pages.at(0);
+    EXPECT_EQ(page_text(p), "Firma:Muster GmbH");
+    EXPECT_NEAR(p.chars.at(6).x0, 202, 1e-9);
+    EXPECT_EQ(extract(file("w.pdf")).paragraphs, std::vector<std::string>{"Firma: Muster GmbH"});
+}
+
+TEST_F(PdfChars, PipesAndFoldersAreRefusedWithoutReading) {
+    const auto fifo = file("pipe.pdf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(file("folder.pdf"));
+    for (const auto& [name, cause] : std::vector<std::pair<const char*, const char*>>{
+             {"pipe.pdf", "keine normale Datei"}, {"folder.pdf", "Pfad ist ein Ordner"}}) {
+        try {
+            extract(file(name));
+            FAIL() << name << " was read";
+        } catch (const ExtractError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string(name) + " (" + cause + ")"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 TEST(PdfGlyphNames, NamesToUnicode) {
