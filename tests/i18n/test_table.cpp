@@ -18,7 +18,7 @@ namespace {
 std::vector<Entry> all_entries() {
     std::vector<Entry> all;
     for (const auto group :
-         {window_entries(), run_entries(), update_entries(), document_entries()}) {
+         {window_entries(), run_entries(), update_entries(), document_entries(), proof_entries()}) {
         all.insert(all.end(), group.begin(), group.end());
     }
     return all;
@@ -218,16 +218,49 @@ TEST(Table, HoldsTheKeysCallersLookUp) {
         "upd_mode_manual",
         "upd_none",
         "upd_title",
+        // the proof in the result documents
+        "verify_label",
+        "verify_none",
+        "verify_done",
+        "verify_failed",
+        "verify_both_ok",
+        "verify_accept_ok",
+        "verify_reject_ok",
+        "verify_accept_bad",
+        "verify_reject_bad",
+        "verify_accept_order",
+        "verify_reject_order",
+        "verify_pdf_ok",
+        "verify_pdf_bad",
+        "verify_excepted",
+        "verify_end",
+        "evidence_label",
+        "evidence_value",
+        "cov_title",
+        "cov_none",
+        "cov_side",
+        "cov_note",
+        "cov_headers_footers",
+        "cov_notes",
+        "cov_comments",
+        "cov_text_boxes",
+        "cov_images",
+        "cov_charts",
+        "cov_objects",
+        "cov_unmarked",
+        "cov_pdf_pages",
+        "cov_pdf_pages_count",
+        "cov_pdf_repeated",
     };
-    ASSERT_EQ(expected.size(), 120u);
+    ASSERT_EQ(expected.size(), 152u);
 
     const std::vector<Entry> entries = all_entries();
     std::multiset<std::string_view> keys;
     for (const Entry& entry : entries) {
         keys.insert(entry.key);
     }
-    EXPECT_EQ(entries.size(), 120u);
-    EXPECT_EQ(size(), 120u);
+    EXPECT_EQ(entries.size(), 152u);
+    EXPECT_EQ(size(), 152u);
     for (const std::string_view key : expected) {
         EXPECT_EQ(keys.count(key), 1u) << key;
         EXPECT_NE(find(key), nullptr) << key;
@@ -275,6 +308,26 @@ TEST(Table, GermanPlaceholdersAreTheOnesCallersFill) {
         {"doc_author_named", {"a"}},
         {"kind_move", {"p"}},
         {"summary_similarity", {"s"}},
+        {"verify_accept_bad", {"n", "e", "f"}},
+        {"verify_reject_bad", {"n", "e", "f"}},
+        {"verify_pdf_bad", {"n", "e", "f"}},
+        {"verify_accept_order", {"n", "e", "f"}},
+        {"verify_reject_order", {"n", "e", "f"}},
+        {"verify_excepted", {"n"}},
+        {"evidence_label", {"d"}},
+        {"evidence_value", {"h", "b", "f"}},
+        {"cov_side", {"d", "l"}},
+        {"cov_note", {"d", "t"}},
+        {"cov_headers_footers", {"n"}},
+        {"cov_notes", {"n"}},
+        {"cov_comments", {"n"}},
+        {"cov_text_boxes", {"n"}},
+        {"cov_images", {"n"}},
+        {"cov_charts", {"n"}},
+        {"cov_objects", {"n"}},
+        {"cov_unmarked", {"n"}},
+        {"cov_pdf_pages", {"n", "p"}},
+        {"cov_pdf_pages_count", {"n"}},
     };
     for (const Entry& entry : all_entries()) {
         const auto it = expected.find(entry.key);

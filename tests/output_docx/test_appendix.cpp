@@ -118,7 +118,9 @@ TEST(Appendix, LeavesOutWhatTheRunDoesNotHave) {
                 << "the author line follows the maker line: " << c.name;
         }
         if (!c.schedule && c.summary) {
-            EXPECT_EQ(found[disclaimer - 1], tr("summary_similarity", "en", {{"s", "76.2"}}))
+            // The empty paragraph between them is the marked place of the coverage block.
+            EXPECT_EQ(found[disclaimer - 1], "") << c.name;
+            EXPECT_EQ(found[disclaimer - 2], tr("summary_similarity", "en", {{"s", "76.2"}}))
                 << "the disclaimer follows the summary: " << c.name;
         }
     }
@@ -186,7 +188,11 @@ TEST(AppendixParagraphs, ExactXml) {
 
 TEST(Summary, CountsAndSimilarity) {
     auto r = docx_test::sample_result();
-    const auto found = texts(ox::detail::summary_block(r, "en"));
+    lumenta::appendix::AppendixInput in;
+    in.result = &r;
+    in.lang = "en";
+    const auto found =
+        texts(ox::detail::summary_block(*lumenta::appendix::build_appendix(in).summary));
     ASSERT_EQ(found.size(), 6u);
     EXPECT_EQ(found[1], "5  " + tr("summary_inserted", "en"));
     EXPECT_EQ(found[2], "5  " + tr("summary_deleted", "en"));
@@ -214,7 +220,13 @@ TEST(Schedule, RowsWithKindTextsAndShortenedTexts) {
         {2, "del", umlauts, "", 7, "", 0},
         {3, "ins", "", exactly400, 12, "", 0},
     };
-    const auto found = texts(ox::detail::changes_table(changes, "de"));
+    lumenta::engine::CompareResult r;
+    r.changes = changes;
+    lumenta::appendix::AppendixInput in;
+    in.result = &r;
+    in.lang = "de";
+    const auto found =
+        texts(ox::detail::changes_table(*lumenta::appendix::build_appendix(in).schedule));
     ASSERT_EQ(found.size(), 20u);
     EXPECT_EQ(found[5], "1");
     EXPECT_EQ(found[6], tr("kind_move", "de", {{"p", std::string("?")}}));
@@ -310,3 +322,140 @@ TEST_F(LogoPackage, MissingPartIsAnError) {
 }
 
 }  // namespace
+
+// --- the proof: verification line, fingerprints, coverage block, marked regions ----------
+
+namespace proof_cases {
+
+using lumenta::appendix::Check;
+using lumenta::appendix::CoverageItem;
+using lumenta::appendix::Omission;
+using lumenta::appendix::Proof;
+using lumenta::appendix::Side;
+
+std::string appendix_with(const Proof& proof, std::string_view lang) {
+    static const auto result = docx_test::sample_result();
+    lumenta::appendix::AppendixInput in;
+    in.result = &result;
+    in.file_old = "/docs/old.docx";
+    in.file_new = "/docs/new.txt";
+    in.lang = std::string(lang);
+    in.proof = proof;
+    return ox::appendix_xml(lumenta::appendix::build_appendix(in));
+}
+
+Proof passed_proof() {
+    Proof p;
+    p.verification.checks = {{Check::accept_all, std::nullopt}, {Check::reject_all, std::nullopt}};
+    p.inputs = {{"old.docx", std::string(64, 'a'), 1234, "DOCX"},
+                {"new.txt", std::string(64, 'b'), 56, "TXT"}};
+    p.coverage = std::vector<CoverageItem>{};
+    return p;
+}
+
+TEST(AppendixProof, VerificationLineInEveryState) {
+    Proof failed = passed_proof();
+    failed.verification.checks[1].difference =
+        lumenta::appendix::Difference{3, "Der alte Satz", "Der neue Satz"};
+    struct Case {
+        const char* name;
+        Proof proof;
+        std::string de, en;
+    };
+    const std::vector<Case> cases = {
+        {"not performed", Proof{}, "Prüfung der Änderungen: nicht durchgeführt",
+         "Check of the changes: not performed"},
+        {"passed", passed_proof(),
+         "Geprüft: Annehmen aller Änderungen ergibt das Vergleichsdokument, Ablehnen aller das "
+         "Ursprungsdokument.",
+         "Checked: Accepting all changes gives the revised document, rejecting all of them the "
+         "original document."},
+        {"reject failed", failed,
+         "Prüfung fehlgeschlagen: Annehmen aller Änderungen ergibt das Vergleichsdokument. "
+         "Ablehnen aller Änderungen ergibt nicht das Ursprungsdokument; erste Abweichung in "
+         "Absatz 3: erwartet „Der alte Satz“, vorgefunden „Der neue Satz“.",
+         "Check failed: Accepting all changes gives the revised document. Rejecting all changes "
+         "does not give the original document; first difference in paragraph 3: expected “Der "
+         "alte Satz”, found “Der neue Satz”."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_GE(position(texts(appendix_with(c.proof, "de")), c.de), 0) << c.name;
+        EXPECT_GE(position(texts(appendix_with(c.proof, "en")), c.en), 0) << c.name;
+    }
+}
+
+TEST(AppendixProof, FingerprintsFollowTheParticularsInFull) {
+    const auto found = texts(appendix_with(passed_proof(), "de"));
+    const auto version = position(found, tr("doc_version", "de") + ": ParaLoom 3.7.5");
+    const auto old_sha = position(
+        found, "SHA-256 (Ursprungsdokument): " + std::string(64, 'a') + " (1234 Bytes, DOCX)");
+    const auto new_sha = position(
+        found, "SHA-256 (Vergleichsdokument): " + std::string(64, 'b') + " (56 Bytes, TXT)");
+    EXPECT_GT(old_sha, version + 1) << "after the verification line";
+    EXPECT_EQ(new_sha, old_sha + 1);
+}
+
+TEST(AppendixProof, CoverageBlockNamesEachDocumentsOmissionsAndNotes) {
+    Proof p = passed_proof();
+    p.coverage = std::vector<CoverageItem>{
+        {Side::old_document, Omission::notes, 3, {}, {}},
+        {Side::old_document, Omission::comments, 1, {}, {}},
+        {Side::new_document, Omission::pdf_pages_without_text, 2, {2, 5}, {}},
+        {Side::new_document, Omission::reader_note, 0, {}, "Das PDF enthaelt Bereiche ..."},
+    };
+    struct Case {
+        std::string lang;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"de",
+         {"Nicht verglichene Inhalte", "Ursprungsdokument: Fuß- und Endnoten (3); Kommentare (1)",
+          "Vergleichsdokument: Seiten ohne Textebene (2; Seite 2, 5)",
+          "Hinweis zum Vergleichsdokument: Das PDF enthaelt Bereiche ..."}},
+        {"en",
+         {"Content not compared", "Original document: footnotes and endnotes (3); comments (1)",
+          "Revised document: pages without a text layer (2; page 2, 5)",
+          "Note (Revised document): Das PDF enthaelt Bereiche ..."}},
+    };
+    for (const auto& c : cases) {
+        const auto found = texts(appendix_with(p, c.lang));
+        const auto start = position(found, c.lines.front());
+        ASSERT_GT(start, position(found, tr("summary_similarity", c.lang, {{"s", "76.2"}})))
+            << c.lang;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(found[static_cast<std::size_t>(start) + i], c.lines[i]) << c.lang;
+        }
+    }
+    const auto nothing = texts(appendix_with(passed_proof(), "de"));
+    const auto title = position(nothing, "Nicht verglichene Inhalte");
+    ASSERT_GE(title, 0);
+    EXPECT_EQ(nothing[static_cast<std::size_t>(title) + 1],
+              "Keine – der gesamte Text beider Dokumente wurde verglichen.");
+}
+
+TEST(AppendixProof, MarkedRegionsAreTheRenderedRegions) {
+    for (const Proof& proof : {Proof{}, passed_proof()}) {
+        static const auto result = docx_test::sample_result();
+        lumenta::appendix::AppendixInput in;
+        in.result = &result;
+        in.proof = proof;
+        const auto content = lumenta::appendix::build_appendix(in);
+        const std::string xml = ox::appendix_xml(content);
+        const auto regions = ox::proof_regions_xml(content);
+        EXPECT_NE(xml.find(regions.proof), std::string::npos);
+        EXPECT_NE(xml.find(regions.coverage), std::string::npos);
+        for (const auto& [region, name] : {std::pair{regions.proof, ox::PROOF_BOOKMARK},
+                                           std::pair{regions.coverage, ox::COVERAGE_BOOKMARK}}) {
+            EXPECT_EQ(region.rfind("<w:p>", 0), 0u);
+            EXPECT_NE(region.find("w:name=\"" + std::string(name) + "\""), std::string::npos);
+            EXPECT_EQ(region.substr(region.size() - 6), "</w:p>");
+        }
+        // The appendix marker sits in the first paragraph, the page break.
+        EXPECT_EQ(xml.find("<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:bookmarkStart w:id=\"" +
+                           std::to_string(ox::APPENDIX_BOOKMARK_ID) + "\" w:name=\"" +
+                           std::string(ox::APPENDIX_BOOKMARK) + "\"/>"),
+                  0u);
+    }
+}
+
+}  // namespace proof_cases

@@ -2,6 +2,8 @@
 // what a failed write leaves behind.
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -228,7 +230,8 @@ TEST_F(Package, LogoDecidesMediaRelationshipAndPicture) {
         ox::detail::write_docx_package(
             out, ox::detail::document_xml("", appendix),
             with_logo ? std::optional<std::string>("\xFF\xD8\xFF\xE0 not a real picture \xFF\xD9")
-                      : std::nullopt);
+                      : std::nullopt,
+            std::chrono::system_clock::now());
         const auto names = docx_test::entry_names(out);
         const bool has_media =
             std::find(names.begin(), names.end(), "word/media/orvel-logo.jpg") != names.end();

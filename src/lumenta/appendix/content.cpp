@@ -146,10 +146,14 @@ std::string check_text(const CheckResult& c, std::string_view lang) {
     switch (c.check) {
         case Check::accept_all:
             return c.ok() ? tr("verify_accept_ok", lang)
-                          : difference_text("verify_accept_bad", *c.difference, lang);
+                          : difference_text(c.difference->reordered ? "verify_accept_order"
+                                                                    : "verify_accept_bad",
+                                            *c.difference, lang);
         case Check::reject_all:
             return c.ok() ? tr("verify_reject_ok", lang)
-                          : difference_text("verify_reject_bad", *c.difference, lang);
+                          : difference_text(c.difference->reordered ? "verify_reject_order"
+                                                                    : "verify_reject_bad",
+                                            *c.difference, lang);
         case Check::pdf_text:
             return c.ok() ? tr("verify_pdf_ok", lang)
                           : difference_text("verify_pdf_bad", *c.difference, lang);

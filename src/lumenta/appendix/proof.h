@@ -26,6 +26,8 @@ struct Difference {
     std::size_t position = 0;
     std::string expected;  // empty: the read-back has more than expected
     std::string found;     // empty: the read-back ends early
+    // Every expected paragraph is there, but not in the expected order.
+    bool reordered = false;
 };
 
 struct CheckResult {

@@ -59,5 +59,6 @@ std::string changes_table(const appendix::Schedule& schedule);
 // The text when it has at most `limit` code points, else its first `limit` followed by
 // " [...]".
 std::string shorten(std::string_view text, std::size_t limit = SHORTEN_LIMIT);
+using engine::format_similarity;
 
 }  // namespace lumenta::output_docx::detail

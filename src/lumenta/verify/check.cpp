@@ -72,9 +72,27 @@ Slots reject_slots(const DocxExpectation& e, const std::set<std::size_t>& unmark
     return slots;
 }
 
+// The paragraphs' words as the options see them, sorted: equal for two lists that hold the
+// same paragraphs in any order.
+std::vector<std::vector<std::string>> sorted_words(const std::vector<std::string>& paragraphs,
+                                                   const engine::CompareOptions& options) {
+    std::vector<std::vector<std::string>> words;
+    for (const auto& p : paragraphs) {
+        words.push_back(option_words(p, options));
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
 CheckResult view_check(Check check, const std::vector<std::string>& found, const Slots& slots,
                        const engine::CompareOptions& options) {
-    return {check, first_difference(found, slots.texts, slots.excepted, options)};
+    CheckResult result{check, first_difference(found, slots.texts, slots.excepted, options)};
+    if (result.difference &&
+        std::find(slots.excepted.begin(), slots.excepted.end(), true) == slots.excepted.end()) {
+        result.difference->reordered =
+            sorted_words(found, options) == sorted_words(slots.texts, options);
+    }
+    return result;
 }
 
 // The page footer of the redline PDF, as words: drawn on every page, read between the pages'
