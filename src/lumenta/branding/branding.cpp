@@ -32,10 +32,15 @@ const std::string& COMPANY_LINE() {
 std::filesystem::path asset_path(std::string_view name) {
     const auto install = executable_dir();
     if (!install.empty()) {
-        auto candidate = install / "lumenta" / "assets" / std::filesystem::path(name);
-        std::error_code ec;
-        if (std::filesystem::exists(candidate, ec)) {
-            return candidate;
+        // Beside the executable (the build tree), then the installed data folder
+        // (<prefix>/bin/paraloom with <prefix>/share/paraloom/assets).
+        for (const auto& folder : {install / "lumenta" / "assets",
+                                   install.parent_path() / "share" / "paraloom" / "assets"}) {
+            auto candidate = folder / std::filesystem::path(name);
+            std::error_code ec;
+            if (std::filesystem::exists(candidate, ec)) {
+                return candidate;
+            }
         }
     }
     return std::filesystem::path(PARALOOM_ASSET_SOURCE_DIR) / std::filesystem::path(name);
