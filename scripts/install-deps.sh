@@ -12,7 +12,7 @@ PACKAGES=(
   libreoffice-writer-nogui
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu
   fonts-urw-base35 aglfn
-  xvfb xauth
+  xvfb xauth x11-utils desktop-file-utils openssl
   poppler-utils python3-lxml python3
 )
 
