@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <iostream>
 
@@ -35,18 +34,23 @@ int main(int argc, char** argv) {
     QDir().mkpath(out_dir);
 
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir scratch;
-    ::setenv("HOME", QDir(scratch.path()).filePath("home").toLocal8Bit().constData(), 1);
-    QDir().mkpath(QDir(scratch.path()).filePath("home"));
+    // A fixed folder, so that the pictures show a steady path in the log.
+    QDir scratch(QDir::temp().filePath(QStringLiteral("paraloom-screenshots")));
+    scratch.removeRecursively();
+    const QString home = scratch.filePath(QStringLiteral("anna"));
+    const QString results = QDir(home).filePath(QStringLiteral("Vertraege"));
+    QDir().mkpath(results);
+    ::setenv("HOME", home.toLocal8Bit().constData(), 1);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       QDir(scratch.path()).filePath("settings"));
+                       scratch.filePath(QStringLiteral("settings")));
     testing::ensure_app();
 
     bool ok = true;
     for (const char* lang : {"de", "en"}) {
         QSettings(SETTINGS_ORGANISATION, SETTINGS_APPLICATION).setValue("language", lang);
         testing::Recorder recorder;
-        recorder.save_answer = QDir(scratch.path()).filePath(QStringLiteral("Ergebnis.docx"));
+        recorder.save_answer =
+            QDir(results).filePath(QStringLiteral("orvel-Compare alt vs neu (%1).docx").arg(lang));
         WindowOptions options;
         options.check_for_updates = false;
         options.services = recorder.services();
@@ -75,5 +79,6 @@ int main(int argc, char** argv) {
         }
         shot("done");
     }
+    scratch.removeRecursively();
     return ok ? 0 : 1;
 }
