@@ -35,16 +35,43 @@ void BM_Compare3000Paragraphs(benchmark::State& state) {
 }
 BENCHMARK(BM_Compare3000Paragraphs)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
 
-// One replace block: 1000 old paragraphs against 1000 slightly edited ones.
-void BM_ReplaceBlock1000x1000(benchmark::State& state) {
+// One replace block: n old paragraphs against n slightly edited ones (one or two words
+// replaced, inserted or removed in each).
+bench::DocumentPair edited_block(int n) {
     bench::ContractGenerator gen(11);
     bench::DocumentPair pair;
-    pair.old_paragraphs = gen.document(1000, 33);
+    pair.old_paragraphs = gen.document(n, 33);
     for (const auto& p : pair.old_paragraphs)
         pair.new_paragraphs.push_back(gen.slight_edit(p));
-    run_compare(state, pair, false);
+    return pair;
+}
+
+void BM_ReplaceBlock1000x1000(benchmark::State& state) {
+    run_compare(state, edited_block(1000), false);
 }
 BENCHMARK(BM_ReplaceBlock1000x1000)->Unit(benchmark::kMillisecond);
+
+// The same block from 1,000 to 30,000 paragraphs a side: time should grow linearly.
+void BM_EditedBlock(benchmark::State& state) {
+    run_compare(state, edited_block(static_cast<int>(state.range(0))), false);
+}
+BENCHMARK(BM_EditedBlock)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// n identical paragraphs against themselves: one run of equal elements for the matcher.
+void BM_IdenticalParagraphs(benchmark::State& state) {
+    bench::DocumentPair pair;
+    pair.old_paragraphs.assign(static_cast<std::size_t>(state.range(0)),
+                               "Dieser Absatz ist immer derselbe.");
+    pair.new_paragraphs = pair.old_paragraphs;
+    run_compare(state, pair, false);
+}
+BENCHMARK(BM_IdenticalParagraphs)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 // 500 deleted paragraphs that reappear, slightly edited, as 500 inserted ones elsewhere:
 // 500 x 500 candidates for the similar-move stage.
@@ -64,9 +91,11 @@ BENCHMARK(BM_MoveHeavy500x500)->Unit(benchmark::kMillisecond);
 // The matcher alone on the paragraph sequences of the 2 % case.
 void BM_MatcherParagraphIds(benchmark::State& state) {
     const auto pair = bench::ContractGenerator(7).revision(3000, 33, 0.02);
-    lumenta::engine::detail::Interner interner;
-    const auto a = interner.ids(pair.old_paragraphs);
-    const auto b = interner.ids(pair.new_paragraphs);
+    const std::vector<std::string_view> old_views(pair.old_paragraphs.begin(),
+                                                  pair.old_paragraphs.end());
+    const std::vector<std::string_view> new_views(pair.new_paragraphs.begin(),
+                                                  pair.new_paragraphs.end());
+    const auto [a, b] = lumenta::engine::detail::intern_both(old_views, new_views);
     for (auto _ : state) {
         lumenta::engine::SequenceMatcher m(a, b);
         benchmark::DoNotOptimize(m.opcodes());

@@ -52,6 +52,24 @@ std::vector<std::string> rows(const CompareResult& r) {
 
 using Lines = std::vector<std::string>;
 
+// The engine's inner form of model paragraphs, for the steps that work on it.
+std::vector<detail::Paragraph> inner(const std::vector<DiffParagraph>& paragraphs) {
+    std::vector<detail::Paragraph> out;
+    for (const auto& p : paragraphs) {
+        detail::Paragraph q;
+        for (const auto& s : p.segments) {
+            q.runs.push_back({detail::op_from_text(s.op), s.move_id, s.text});
+        }
+        q.break_op = detail::op_from_text(p.break_op);
+        out.push_back(std::move(q));
+    }
+    return out;
+}
+
+std::string show(const detail::Paragraph& p) {
+    return show(detail::to_model({p}).at(0));
+}
+
 CompareOptions with_case() {
     CompareOptions o;
     o.ignore_case = true;
@@ -273,13 +291,14 @@ TEST(Schedule, SegmentPatternsAndContext) {
     DiffParagraph p;
     p.segments = {
         {"equal", "a b c ", 0}, {"insert", "neu ", 0}, {"equal", "d e ", 0}, {"delete", "f", 0}};
-    EXPECT_EQ(show(build_change_list({p}).at(1)), "2 del old'f' new'' par1 ctx'a b c d e' from0");
+    EXPECT_EQ(show(build_change_list(inner({p})).at(1)),
+              "2 del old'f' new'' par1 ctx'a b c d e' from0");
 
     DiffParagraph q;
     q.segments = {{"equal", "x ", 0},  {"insert", "neu", 0}, {"delete", "alt", 0},
                   {"equal", " y ", 0}, {"delete", "a", 0},   {"insert", "b", 0},
                   {"delete", "c", 0}};
-    EXPECT_EQ(rows(CompareResult{{q}, build_change_list({q})}),
+    EXPECT_EQ(rows(CompareResult{{q}, build_change_list(inner({q}))}),
               (Lines{"1 repl old'alt' new'neu' par1 ctx'x' from0",
                      "2 repl old'a' new'b' par1 ctx'x alt y' from0",
                      "3 del old'c' new'' par1 ctx'x alt y a' from0"}));
@@ -287,13 +306,13 @@ TEST(Schedule, SegmentPatternsAndContext) {
     DiffParagraph long_mark;
     long_mark.break_op = "insert";
     long_mark.segments = {{"insert", std::string(40, 'a') + " " + std::string(59, 'b'), 0}};
-    EXPECT_EQ(build_change_list({long_mark}).back().context, std::string(59, 'b'));
+    EXPECT_EQ(build_change_list(inner({long_mark})).back().context, std::string(59, 'b'));
 
     DiffParagraph source, dest;
     source.segments = {{"move_from", "weg hier drei", 7}};
     dest.segments = {{"move_to", "weg hier drei", 7}};
     const auto moves =
-        build_change_list({DiffParagraph{}, source, DiffParagraph{}, DiffParagraph{}, dest});
+        build_change_list(inner({DiffParagraph{}, source, DiffParagraph{}, DiffParagraph{}, dest}));
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].paragraph_index, 5);
     EXPECT_EQ(moves[0].move_from_par, 2);
@@ -301,10 +320,10 @@ TEST(Schedule, SegmentPatternsAndContext) {
 
 TEST(Refinement, SplitCommonAtWordBoundaries) {
     using detail::split_common;
-    auto render = [](const std::vector<Segment>& segs) {
+    auto render = [](const std::vector<detail::Run>& runs) {
         std::string out;
-        for (const auto& s : segs)
-            out += s.op + "'" + s.text + "' ";
+        for (const auto& r : runs)
+            out += std::string(detail::op_text(r.op)) + "'" + r.text + "' ";
         return out;
     };
     const std::vector<std::pair<std::pair<const char*, const char*>, const char*>> cases = {
@@ -325,19 +344,21 @@ TEST(Refinement, SplitCommonAtWordBoundaries) {
 }
 
 TEST(Refinement, InsertionBeforeDeletionStaysUnrefined) {
-    std::vector<DiffParagraph> ps(1);
-    ps[0].segments = {{"insert", "1.1.2021", 0}, {"delete", "1.1.2020", 0}};
+    DiffParagraph p;
+    p.segments = {{"insert", "1.1.2021", 0}, {"delete", "1.1.2020", 0}};
+    auto ps = inner({p});
     detail::refine_replacements(ps);
     EXPECT_EQ(show(ps[0]), "equal: insert'1.1.2021' delete'1.1.2020'");
 }
 
 TEST(Coalesce, BlankBetweenLikeChangesJoinsThem) {
-    std::vector<DiffParagraph> ps(1);
-    ps[0].segments = {{"equal", "A ", 0},
-                      {"delete", "Haftung", 0},
-                      {"equal", " ", 0},
-                      {"delete", "gilt", 0},
-                      {"equal", ".", 0}};
+    DiffParagraph p;
+    p.segments = {{"equal", "A ", 0},
+                  {"delete", "Haftung", 0},
+                  {"equal", " ", 0},
+                  {"delete", "gilt", 0},
+                  {"equal", ".", 0}};
+    auto ps = inner({p});
     detail::coalesce(ps);
     EXPECT_EQ(show(ps[0]), "equal: equal'A ' delete'Haftung gilt' equal'.'");
 }

@@ -48,13 +48,11 @@ std::vector<std::string> edit(const std::vector<std::string>& doc, std::mt19937&
         }
         out.push_back(p);
     }
-    if (!doc.empty() && rng() % 3 == 0) {  // a moved paragraph
+    if (!doc.empty() && rng() % 3 == 0 && !out.empty()) {  // a moved paragraph
         const auto from = rng() % out.size();
-        if (!out.empty()) {
-            const auto moved = out[from];
-            out.erase(out.begin() + static_cast<long>(from));
-            out.insert(out.begin() + static_cast<long>(rng() % (out.size() + 1)), moved);
-        }
+        const auto moved = out[from];
+        out.erase(out.begin() + static_cast<long>(from));
+        out.insert(out.begin() + static_cast<long>(rng() % (out.size() + 1)), moved);
     }
     return out;
 }

@@ -58,6 +58,24 @@ std::vector<Case> random_cases() {
         }
         cases.push_back(std::move(c));
     }
+    // Long runs of equal elements (the matcher takes them a run at a time): runs of random
+    // lengths, runs against single elements, runs cut by the windows of the recursion.
+    for (int n = 0; n < 400; ++n) {
+        Case c;
+        const int alphabet = 1 + static_cast<int>(rng() % 4);
+        const int max_run = n % 10 == 0 ? 300 : 12;
+        for (auto* side : {&c.a, &c.b}) {
+            const int runs = static_cast<int>(rng() % 12);
+            for (int r = 0; r < runs; ++r) {
+                const int id = static_cast<int>(rng() % alphabet);
+                const int length = 1 + static_cast<int>(rng() % max_run);
+                side->insert(side->end(), static_cast<std::size_t>(length), id);
+            }
+        }
+        cases.push_back(std::move(c));
+    }
+    cases.push_back({std::vector<int>(1500, 7), std::vector<int>(1500, 7)});
+    cases.push_back({std::vector<int>(1000, 1), std::vector<int>(1300, 1)});
     return cases;
 }
 

@@ -9,40 +9,60 @@ namespace lumenta::engine {
 
 namespace {
 
-// A paragraph separator inside a text would end the paragraph early; it reads as a space.
-std::vector<std::string> without_para_breaks(const std::vector<std::string>& paragraphs) {
+using detail::Op;
+using detail::TextList;
+
+void check_size(const std::vector<std::string>& paragraphs, const char* which) {
+    if (paragraphs.size() > MAX_PARAGRAPHS) {
+        throw CompareLimitError(std::string(which) + " hat zu viele Absätze (" +
+                                std::to_string(paragraphs.size()) + "; höchstens " +
+                                std::to_string(MAX_PARAGRAPHS) +
+                                " können verglichen werden). Vergleichen Sie bitte kleinere "
+                                "Teile des Dokuments.");
+    }
+}
+
+// The texts as the engine reads them: invalid UTF-8 bytes become U+FFFD, and a paragraph
+// separator inside a text, which would end the paragraph early, reads as a space. Texts that
+// need neither are not copied.
+TextList engine_texts(const std::vector<std::string>& paragraphs) {
     const std::string_view mark = PARA_BREAK;
-    std::vector<std::string> out;
-    out.reserve(paragraphs.size());
+    TextList out;
     for (const std::string& p : paragraphs) {
+        const bool valid = text::is_valid_utf8(p);
+        if (valid && p.find(mark) == std::string::npos) {
+            out.push_view(p);
+            continue;
+        }
+        const std::string source = valid ? p : text::sanitize_utf8(p);
         std::string clean;
-        clean.reserve(p.size());
+        clean.reserve(source.size());
         std::size_t from = 0;
-        for (auto at = p.find(mark); at != std::string::npos; at = p.find(mark, from)) {
-            clean.append(p, from, at - from).push_back(' ');
+        for (auto at = source.find(mark); at != std::string::npos; at = source.find(mark, from)) {
+            clean.append(source, from, at - from).push_back(' ');
             from = at + mark.size();
         }
-        clean.append(p, from, std::string::npos);
-        out.push_back(std::move(clean));
+        clean.append(source, from, std::string::npos);
+        out.push_owned(std::move(clean));
     }
     return out;
 }
 
-int count_words(const std::vector<DiffParagraph>& paragraphs, const char* op) {
+int count_words(const std::vector<detail::Paragraph>& paragraphs, Op op) {
     std::size_t n = 0;
     for (const auto& p : paragraphs) {
-        for (const auto& s : p.segments) {
-            if (s.op == op) {
-                n += text::count_words(s.text);
+        for (const auto& r : p.runs) {
+            if (r.op == op) {
+                n += text::count_words(r.text);
             }
         }
     }
     return static_cast<int>(n);
 }
 
-int count_words(const std::vector<std::string>& paragraphs) {
+int count_words(const TextList& paragraphs) {
     std::size_t n = 0;
-    for (const auto& p : paragraphs) {
+    for (const std::string_view p : paragraphs.views()) {
         n += text::count_words(p);
     }
     return static_cast<int>(n);
@@ -56,33 +76,43 @@ CompareResult compare(const std::vector<std::string>& old_paragraphs,
                       const std::vector<ParaFormat>* old_formats,
                       const std::vector<ParaFormat>* new_formats) {
     using namespace detail;
+    check_size(old_paragraphs, "Das Ursprungsdokument");
+    check_size(new_paragraphs, "Das Vergleichsdokument");
     const CompareOptions opts = options.value_or(CompareOptions{});
-    const std::vector<std::string> old_texts = without_para_breaks(old_paragraphs);
-    const std::vector<std::string> new_texts = without_para_breaks(new_paragraphs);
+    WorkBudget budget;
+    const TextList old_texts = engine_texts(old_paragraphs);
+    const TextList new_texts = engine_texts(new_paragraphs);
+    const TextList old_collapsed = collapse_all(old_texts.views());
+    const TextList new_collapsed = collapse_all(new_texts.views());
 
-    const std::vector<std::string> old_collapsed = collapse_all(old_texts);
-    const std::vector<std::string> new_collapsed = collapse_all(new_texts);
+    std::vector<Paragraph> paragraphs;
+    {
+        const TextList old_norm = normalise_all(old_collapsed.views(), opts);
+        const TextList new_norm = normalise_all(new_collapsed.views(), opts);
+        paragraphs = stream_to_paragraphs(two_stage_stream(old_texts.views(), new_texts.views(),
+                                                           old_norm.views(), new_norm.views(), opts,
+                                                           &budget));
+    }
+    coalesce(paragraphs);
+    refine_replacements(paragraphs);
+    coalesce(paragraphs);
+    detect_moves(paragraphs, &budget);
+    coalesce(paragraphs);
 
     CompareResult result;
-    result.paragraphs = stream_to_paragraphs(
-        two_stage_stream(old_texts, new_texts, opts, old_collapsed, new_collapsed));
-    coalesce(result.paragraphs);
-    refine_replacements(result.paragraphs);
-    coalesce(result.paragraphs);
-    detect_moves(result.paragraphs);
-    coalesce(result.paragraphs);
     result.format_changes =
-        assign_formats(result.paragraphs, old_collapsed, old_formats, new_collapsed, new_formats);
+        assign_formats(paragraphs, old_collapsed, old_formats, new_collapsed, new_formats);
     if (opts.ignore_formatting) {
         result.format_changes = 0;
     }
-    result.changes = build_change_list(result.paragraphs);
+    result.changes = build_change_list(paragraphs);
 
-    result.words_inserted = count_words(result.paragraphs, OP_INSERT);
-    result.words_deleted = count_words(result.paragraphs, OP_DELETE);
-    result.words_moved = count_words(result.paragraphs, OP_MOVE_TO);
+    result.words_inserted = count_words(paragraphs, Op::insert);
+    result.words_deleted = count_words(paragraphs, Op::del);
+    result.words_moved = count_words(paragraphs, Op::move_to);
     result.words_total_old = count_words(old_texts);
     result.words_total_new = count_words(new_texts);
+    result.paragraphs = to_model(std::move(paragraphs));
     return result;
 }
 

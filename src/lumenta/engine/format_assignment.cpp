@@ -15,14 +15,14 @@ namespace {
 class ForwardFinder {
   public:
     // `normalised` must outlive the finder.
-    explicit ForwardFinder(const std::vector<std::string>& normalised) {
+    explicit ForwardFinder(std::span<const std::string_view> normalised) {
         for (std::size_t k = 0; k < normalised.size(); ++k) {
             positions_[normalised[k]].push_back(k);
         }
     }
 
     // Position of the first match at or after the cursor; moves the cursor past it.
-    std::optional<std::size_t> find(const std::string& normalised) {
+    std::optional<std::size_t> find(std::string_view normalised) {
         const auto it = positions_.find(normalised);
         if (it == positions_.end()) {
             return std::nullopt;
@@ -41,42 +41,67 @@ class ForwardFinder {
     std::size_t cursor_ = 0;
 };
 
+// collapse_spaces of the paragraph's text on one side, without a copy when it is one
+// collapsed run (an equal or a whole inserted or deleted paragraph).
+std::string_view side_text(const Paragraph& p, bool new_side, std::string& buffer) {
+    const auto on_side = [&](Op op) {
+        return op == Op::equal || op == (new_side ? Op::insert : Op::del) ||
+               op == (new_side ? Op::move_to : Op::move_from);
+    };
+    const Run* only = nullptr;
+    std::size_t count = 0;
+    for (const Run& r : p.runs) {
+        if (on_side(r.op)) {
+            only = &r;
+            ++count;
+        }
+    }
+    if (count == 1 && text::is_collapsed(only->text)) {
+        return only->text;
+    }
+    buffer = text::collapse_spaces(new_side ? p.plain_new() : p.plain_old());
+    return buffer;
+}
+
 }  // namespace
 
-int assign_formats(std::vector<DiffParagraph>& paragraphs,
-                   const std::vector<std::string>& old_collapsed,
-                   const std::vector<ParaFormat>* old_formats,
-                   const std::vector<std::string>& new_collapsed,
+int assign_formats(std::vector<Paragraph>& paragraphs, const TextList& old_collapsed,
+                   const std::vector<ParaFormat>* old_formats, const TextList& new_collapsed,
                    const std::vector<ParaFormat>* new_formats) {
     const bool use_new = new_formats != nullptr && !new_formats->empty();
     const bool use_old = old_formats != nullptr && !old_formats->empty();
     if (!use_new && !use_old) {
         return 0;
     }
-    const std::vector<std::string> none;
-    ForwardFinder new_finder(use_new ? new_collapsed : none);
-    ForwardFinder old_finder(use_old ? old_collapsed : none);
+    ForwardFinder new_finder(use_new ? new_collapsed.views() : std::span<const std::string_view>{});
+    ForwardFinder old_finder(use_old ? old_collapsed.views() : std::span<const std::string_view>{});
     int changes = 0;
-    for (DiffParagraph& p : paragraphs) {
-        const std::string new_text = use_new ? text::collapse_spaces(p.plain_new()) : "";
-        const std::string old_text = use_old ? text::collapse_spaces(p.plain_old()) : "";
-        std::optional<ParaFormat> new_fmt;
-        std::optional<ParaFormat> old_fmt;
-        if (!new_text.empty() && use_new) {
-            if (const auto k = new_finder.find(new_text); k && *k < new_formats->size()) {
-                new_fmt = (*new_formats)[*k];
-                p.fmt = new_fmt;
-            }
-        }
-        if (!old_text.empty() && use_old) {
-            if (const auto k = old_finder.find(old_text); k && *k < old_formats->size()) {
-                old_fmt = (*old_formats)[*k];
-                if (!p.fmt) {
-                    p.fmt = old_fmt;
+    std::string new_buffer;
+    std::string old_buffer;
+    for (Paragraph& p : paragraphs) {
+        const ParaFormat* new_fmt = nullptr;
+        const ParaFormat* old_fmt = nullptr;
+        if (use_new) {
+            const std::string_view new_text = side_text(p, true, new_buffer);
+            if (!new_text.empty()) {
+                if (const auto k = new_finder.find(new_text); k && *k < new_formats->size()) {
+                    new_fmt = &(*new_formats)[*k];
+                    p.fmt = new_fmt;
                 }
             }
         }
-        if (new_fmt && old_fmt && !(*new_fmt == *old_fmt)) {
+        if (use_old) {
+            const std::string_view old_text = side_text(p, false, old_buffer);
+            if (!old_text.empty()) {
+                if (const auto k = old_finder.find(old_text); k && *k < old_formats->size()) {
+                    old_fmt = &(*old_formats)[*k];
+                    if (p.fmt == nullptr) {
+                        p.fmt = old_fmt;
+                    }
+                }
+            }
+        }
+        if (new_fmt != nullptr && old_fmt != nullptr && !(*new_fmt == *old_fmt)) {
             ++changes;
         }
     }

@@ -1,6 +1,9 @@
 // Move detection: deleted runs that reappear as inserted runs elsewhere.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "lumenta/engine/detail.h"
 #include "lumenta/engine/sequence_matcher.h"
@@ -14,71 +17,189 @@ std::string move_key(std::string_view text) {
 
 namespace {
 
-// A deletion or insertion run that may be one end of a move. `index` follows the segment
-// when pieces are put in place of earlier segments of its paragraph.
+// A deletion or insertion run that may be one end of a move. `index` follows the run when
+// pieces are put in place of earlier runs of its paragraph.
 struct MoveCandidate {
     std::size_t paragraph = 0;
     std::size_t index = 0;
     std::string key;
-    std::vector<int> words;   // word ids of the key, in order
-    std::vector<int> sorted;  // the same, sorted
-    bool done = false;        // deletion: turned into a move; insertion: used
+    std::vector<int> words;             // word ids of the key, in order
+    std::vector<int> sorted;            // the same, sorted
+    bool done = false;                  // deletion: turned into a move; insertion: used
+    std::vector<std::uint32_t> tokens;  // (word, k-th occurrence) ranks, rarest first
 };
+
+// Least common words a deletion of `words` words needs with any insertion for
+// 2 * common / total to reach MOVE_SIMILARITY, or less (never more). Common words are at
+// most the insertion's count, so common >= s * (words + common) / 2 with s the similarity,
+// that is common >= s * words / (2 - s).
+std::size_t needed_common(std::size_t words) {
+    const double least = MOVE_SIMILARITY * static_cast<double>(words) / (2.0 - MOVE_SIMILARITY);
+    return static_cast<std::size_t>(std::max(1.0, std::floor(least) - 1.0));
+}
 
 class MoveDetector {
   public:
-    explicit MoveDetector(std::vector<DiffParagraph>& paragraphs) : paragraphs_(paragraphs) {}
+    MoveDetector(std::vector<Paragraph>& paragraphs, WorkBudget* budget)
+        : paragraphs_(paragraphs), budget_(budget) {}
 
     void run() {
         collect_candidates();
         verbatim_moves();
+        index_tokens();
         similar_moves();
     }
 
   private:
     void collect_candidates() {
         for (std::size_t p = 0; p < paragraphs_.size(); ++p) {
-            const auto& segs = paragraphs_[p].segments;
-            for (std::size_t k = 0; k < segs.size(); ++k) {
-                const Segment& s = segs[k];
-                if (s.op != OP_DELETE && s.op != OP_INSERT) {
+            const auto& runs = paragraphs_[p].runs;
+            for (std::size_t k = 0; k < runs.size(); ++k) {
+                const Run& r = runs[k];
+                if (r.op != Op::del && r.op != Op::insert) {
                     continue;
                 }
-                std::string key = move_key(s.text);
-                const auto words = text::split_words(key);
-                if (text::length(key) < static_cast<std::size_t>(MIN_MOVE_CHARS) ||
-                    words.size() < static_cast<std::size_t>(MIN_MOVE_WORDS)) {
+                std::string key = move_key(r.text);
+                if (text::length(key) < MIN_MOVE_CHARS) {
                     continue;
                 }
-                MoveCandidate c{p, k, std::move(key), interner_.ids(words), {}, false};
+                const auto words = text::word_views(key);
+                if (words.size() < MIN_MOVE_WORDS) {
+                    continue;
+                }
+                MoveCandidate c{p, k, {}, interner_.ids(words), {}, false, {}};
+                c.key = std::move(key);
                 c.sorted = c.words;
                 std::sort(c.sorted.begin(), c.sorted.end());
-                (s.op == OP_DELETE ? deletions_ : insertions_).push_back(std::move(c));
+                (r.op == Op::del ? deletions_ : insertions_).push_back(std::move(c));
             }
         }
     }
 
-    Segment& segment_of(const MoveCandidate& c) {
-        return paragraphs_[c.paragraph].segments[c.index];
+    // Ranks every (word, k-th occurrence) token by the number of insertions that hold it and
+    // indexes the insertions by token. A deletion and an insertion whose similarity bound
+    // reaches MOVE_SIMILARITY share at least needed_common() tokens, so the insertion holds
+    // one of the deletion's first |d| - needed + 1 tokens (its prefix).
+    void index_tokens() {
+        std::vector<std::size_t> most(interner_.size(), 0);
+        auto for_each_count = [](const std::vector<int>& sorted, auto&& f) {
+            for (std::size_t k = 0; k < sorted.size();) {
+                std::size_t e = k;
+                while (e < sorted.size() && sorted[e] == sorted[k]) {
+                    ++e;
+                }
+                f(static_cast<std::size_t>(sorted[k]), e - k);
+                k = e;
+            }
+        };
+        for (const auto* list : {&deletions_, &insertions_}) {
+            for (const MoveCandidate& c : *list) {
+                for_each_count(c.sorted, [&](std::size_t w, std::size_t n) {
+                    most[w] = std::max(most[w], n);
+                });
+            }
+        }
+        std::vector<std::size_t> base(most.size() + 1, 0);
+        for (std::size_t w = 0; w < most.size(); ++w) {
+            base[w + 1] = base[w] + most[w];
+        }
+        std::vector<std::uint32_t> holders(base.back(), 0);
+        for (const MoveCandidate& c : insertions_) {
+            for_each_count(c.sorted, [&](std::size_t w, std::size_t n) {
+                for (std::size_t k = 0; k < n; ++k) {
+                    ++holders[base[w] + k];
+                }
+            });
+        }
+        std::vector<std::uint32_t> order(holders.size());
+        for (std::size_t t = 0; t < order.size(); ++t) {
+            order[t] = static_cast<std::uint32_t>(t);
+        }
+        std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return holders[x] != holders[y] ? holders[x] < holders[y] : x < y;
+        });
+        std::vector<std::uint32_t> rank(order.size());
+        for (std::size_t r = 0; r < order.size(); ++r) {
+            rank[order[r]] = static_cast<std::uint32_t>(r);
+        }
+        for (auto* list : {&deletions_, &insertions_}) {
+            for (MoveCandidate& c : *list) {
+                for_each_count(c.sorted, [&](std::size_t w, std::size_t n) {
+                    for (std::size_t k = 0; k < n; ++k) {
+                        c.tokens.push_back(rank[base[w] + k]);
+                    }
+                });
+                std::sort(c.tokens.begin(), c.tokens.end());
+            }
+        }
+        postings_.assign(order.size(), {});
+        for (std::size_t i = 0; i < insertions_.size(); ++i) {
+            for (const std::uint32_t t : insertions_[i].tokens) {
+                postings_[t].push_back(static_cast<std::uint32_t>(i));
+            }
+        }
     }
 
-    void verbatim_moves() {
-        for (MoveCandidate& del : deletions_) {
-            for (MoveCandidate& ins : insertions_) {
-                if (ins.done || ins.key != del.key) {
-                    continue;
+    // The insertions, in order, that share a prefix token with `del`: all those whose bound
+    // can reach MOVE_SIMILARITY.
+    const std::vector<std::uint32_t>& candidates_of(const MoveCandidate& del, std::uint64_t& work) {
+        if (stamp_.size() != insertions_.size()) {
+            stamp_.assign(insertions_.size(), 0);
+        }
+        if (++query_ == 0) {  // the stamps wrapped round: start afresh
+            std::fill(stamp_.begin(), stamp_.end(), 0);
+            query_ = 1;
+        }
+        found_.clear();
+        const std::size_t words = del.tokens.size();
+        const std::size_t prefix = words - std::min(words, needed_common(words)) + 1;
+        for (std::size_t pos = 0; pos < prefix && pos < words; ++pos) {
+            const auto& list = postings_[del.tokens[pos]];
+            work += list.size();
+            for (const std::uint32_t i : list) {
+                if (stamp_[i] != query_) {
+                    stamp_[i] = query_;
+                    found_.push_back(i);
                 }
-                const int id = ++next_id_;
-                Segment& from = segment_of(del);
-                Segment& to = segment_of(ins);
-                from.op = OP_MOVE_FROM;
-                from.move_id = id;
-                to.op = OP_MOVE_TO;
-                to.move_id = id;
-                ins.done = true;
-                del.done = true;
-                break;
             }
+        }
+        std::sort(found_.begin(), found_.end());
+        return found_;
+    }
+
+    Run& run_of(const MoveCandidate& c) { return paragraphs_[c.paragraph].runs[c.index]; }
+
+    // Each deletion takes the first unused insertion with the same key (speedup: the
+    // insertions of one key are found through a map instead of a scan of all insertions).
+    void verbatim_moves() {
+        std::unordered_map<std::string_view, std::vector<std::size_t>> by_key;
+        for (std::size_t k = 0; k < insertions_.size(); ++k) {
+            by_key[insertions_[k].key].push_back(k);
+        }
+        std::unordered_map<std::string_view, std::size_t> next_of_key;  // first maybe unused
+        for (MoveCandidate& del : deletions_) {
+            const auto it = by_key.find(del.key);
+            if (it == by_key.end()) {
+                continue;
+            }
+            std::size_t& next = next_of_key[del.key];
+            const auto& list = it->second;
+            while (next < list.size() && insertions_[list[next]].done) {
+                ++next;
+            }
+            if (next == list.size()) {
+                continue;
+            }
+            MoveCandidate& ins = insertions_[list[next]];
+            const int id = ++next_id_;
+            Run& from = run_of(del);
+            Run& to = run_of(ins);
+            from.op = Op::move_from;
+            from.move_id = id;
+            to.op = Op::move_to;
+            to.move_id = id;
+            ins.done = true;
+            del.done = true;
         }
     }
 
@@ -89,24 +210,40 @@ class MoveDetector {
             }
             MoveCandidate* best = nullptr;
             double best_ratio = 0.0;
-            for (MoveCandidate& ins : insertions_) {
+            std::uint64_t work = 1;
+            // Speedup: only insertions found through the index can reach the threshold; the
+            // others would be passed over by the bound test below.
+            for (const std::uint32_t at : candidates_of(del, work)) {
+                MoveCandidate& ins = insertions_[at];
                 if (ins.done) {
                     continue;
                 }
+                ++work;
                 const double total = static_cast<double>(del.words.size() + ins.words.size());
-                // Speedup: the ratio cannot exceed 2 * common words / total, so a candidate
-                // whose bound is below the threshold, or cannot beat the best so far, can
-                // never become the chosen partner.
-                const double bound = 2.0 * multiset_intersection(del.sorted, ins.sorted) / total;
+                // Speedup: the ratio cannot exceed 2 * common words / total (nor 2 * the smaller
+                // word count / total), so a candidate whose bound is below the threshold, or
+                // cannot beat the best so far, can never become the chosen partner.
+                const auto shorter =
+                    static_cast<double>(std::min(del.words.size(), ins.words.size()));
+                if (2.0 * shorter / total < MOVE_SIMILARITY) {
+                    continue;
+                }
+                work += del.sorted.size() + ins.sorted.size();
+                const double bound =
+                    2.0 * static_cast<double>(multiset_intersection(del.sorted, ins.sorted)) /
+                    total;
                 if (bound < MOVE_SIMILARITY || bound <= best_ratio) {
                     continue;
                 }
                 SequenceMatcher matcher(del.words, ins.words);
-                const double ratio = 2.0 * matcher.matched() / total;
+                const double ratio = 2.0 * static_cast<double>(matcher.matched()) / total;
                 if (ratio > best_ratio) {
                     best = &ins;
                     best_ratio = ratio;
                 }
+            }
+            if (budget_ != nullptr) {
+                budget_->charge(work, WorkKind::moves);
             }
             if (best == nullptr || best_ratio < MOVE_SIMILARITY) {
                 continue;
@@ -121,8 +258,8 @@ class MoveDetector {
     // the real differences as deletions and insertions. False (nothing changed) when fewer
     // than MIN_MOVE_WORDS words would move; the numbers taken are not given again.
     bool split_fuzzy_move(const MoveCandidate& del, const MoveCandidate& ins) {
-        const std::string del_text = segment_of(del).text;
-        const std::string ins_text = segment_of(ins).text;
+        const std::string del_text = run_of(del).text;
+        const std::string ins_text = run_of(ins).text;
         const auto a_tokens = tokenize(del_text);
         const auto b_tokens = tokenize(ins_text);
         Interner interner;
@@ -136,18 +273,19 @@ class MoveDetector {
         };
         const auto a = ids(a_tokens);
         const auto b = ids(b_tokens);
-        auto join = [](const std::vector<std::string_view>& tokens, int from, int to) {
+        auto join = [](const std::vector<std::string_view>& tokens, std::size_t from,
+                       std::size_t to) {
             std::string out;
-            for (int k = from; k < to; ++k) {
-                out.append(tokens[static_cast<std::size_t>(k)]);
+            for (std::size_t k = from; k < to; ++k) {
+                out.append(tokens[k]);
             }
             return out;
         };
 
-        std::vector<Segment> source;
-        std::vector<Segment> destination;
+        std::vector<Run> source;
+        std::vector<Run> destination;
         std::size_t moved_words = 0;
-        SequenceMatcher matcher(a, b);
+        SequenceMatcher matcher(a, b, budget_, WorkKind::moves);
         for (const Opcode& op : matcher.opcodes()) {
             std::string from_text = join(a_tokens, op.i1, op.i2);
             std::string to_text = join(b_tokens, op.j1, op.j2);
@@ -155,23 +293,23 @@ class MoveDetector {
                 const std::size_t words = text::count_words(from_text);
                 if (words > 0) {
                     const int id = ++next_id_;
-                    source.push_back({OP_MOVE_FROM, std::move(from_text), id});
-                    destination.push_back({OP_MOVE_TO, std::move(to_text), id});
+                    source.push_back({Op::move_from, id, std::move(from_text)});
+                    destination.push_back({Op::move_to, id, std::move(to_text)});
                     moved_words += words;
                 } else {
-                    source.push_back({OP_DELETE, std::move(from_text), 0});
-                    destination.push_back({OP_INSERT, std::move(to_text), 0});
+                    source.push_back({Op::del, 0, std::move(from_text)});
+                    destination.push_back({Op::insert, 0, std::move(to_text)});
                 }
                 continue;
             }
             if (!from_text.empty()) {
-                source.push_back({OP_DELETE, std::move(from_text), 0});
+                source.push_back({Op::del, 0, std::move(from_text)});
             }
             if (!to_text.empty()) {
-                destination.push_back({OP_INSERT, std::move(to_text), 0});
+                destination.push_back({Op::insert, 0, std::move(to_text)});
             }
         }
-        if (moved_words < static_cast<std::size_t>(MIN_MOVE_WORDS)) {
+        if (moved_words < MIN_MOVE_WORDS) {
             return false;
         }
         put_pieces(del, std::move(source));
@@ -179,7 +317,7 @@ class MoveDetector {
         return true;
     }
 
-    void put_pieces(const MoveCandidate& at, std::vector<Segment> pieces) {
+    void put_pieces(const MoveCandidate& at, std::vector<Run> pieces) {
         const std::size_t count = pieces.size();
         replace_segment(paragraphs_[at.paragraph], at.index, std::move(pieces));
         // Later candidates of the same paragraph shift with the inserted pieces.
@@ -192,17 +330,22 @@ class MoveDetector {
         }
     }
 
-    std::vector<DiffParagraph>& paragraphs_;
+    std::vector<Paragraph>& paragraphs_;
+    WorkBudget* budget_;
     Interner interner_;
     std::vector<MoveCandidate> deletions_;
     std::vector<MoveCandidate> insertions_;
+    std::vector<std::vector<std::uint32_t>> postings_;  // token rank -> insertions holding it
+    std::vector<std::uint32_t> stamp_;                  // per insertion: last query that saw it
+    std::uint32_t query_ = 0;
+    std::vector<std::uint32_t> found_;
     int next_id_ = 0;
 };
 
 }  // namespace
 
-void detect_moves(std::vector<DiffParagraph>& paragraphs) {
-    MoveDetector(paragraphs).run();
+void detect_moves(std::vector<Paragraph>& paragraphs, WorkBudget* budget) {
+    MoveDetector(paragraphs, budget).run();
 }
 
 }  // namespace lumenta::engine::detail

@@ -1,10 +1,31 @@
 // Pairing of old and new paragraphs inside a replace block: mutual best pairs by similarity.
+//
+// The similarity of two paragraphs never exceeds their bound: the words they have in common
+// (a multiset intersection) over the smaller word count, because the matcher can match no
+// more than that, and ratio never exceeds containment. A paragraph's best partner is searched
+// among the candidates whose bound reaches the threshold, in falling bound order, stopping as
+// soon as no remaining bound can reach the best value found.
+//
+// Candidates are found through an inverted index instead of computing the bound of every
+// pair (speedup; the candidates are exactly those of every pair whose bound reaches the
+// level). Each paragraph's words become tokens (word, k-th occurrence), so that two
+// paragraphs have c words in common exactly when they share c tokens; a paragraph's tokens
+// are ordered rarest first. A pair whose bound reaches b shares at least a = ceil(b * m)
+// tokens, m being the shorter side's count; so the shorter side's first m - a + 1 tokens (its
+// prefix) hold one of them. The longer side is found through the full index of the shorter
+// side's prefix tokens, the shorter side through an index of every paragraph's prefix. The
+// search runs level by level, high bounds first: a paragraph with a close partner is settled
+// at a high level, where prefixes are one or two rare tokens long.
 
 #include <algorithm>
-#include <optional>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 #include "lumenta/engine/detail.h"
+#include "lumenta/engine/parallel.h"
 #include "lumenta/engine/sequence_matcher.h"
 #include "lumenta/text/unicode.h"
 
@@ -12,22 +33,51 @@ namespace lumenta::engine::detail {
 
 namespace {
 
+constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+
+// The bound levels of the search, falling; the last is the pairing threshold. Any falling
+// sequence gives the same pairs; these settle lightly edited paragraphs early.
+constexpr std::array<double, 7> LEVELS = {1.0, 0.95, 0.9, 0.8, 0.7, 0.6, PARA_MATCH_THRESHOLD};
+
+// Paragraphs one parallel chunk of the search takes (only speed depends on it).
+constexpr std::size_t CHUNK = 16;
+
 struct BlockParagraph {
-    std::vector<int> words;   // word ids in order
-    std::vector<int> sorted;  // the same ids sorted, for multiset intersections
+    std::vector<int> words;             // word ids in order
+    std::vector<int> sorted;            // the same ids sorted, for multiset intersections
+    std::vector<std::uint32_t> tokens;  // token ranks, rarest first
 };
 
-std::vector<BlockParagraph> prepare(const std::vector<std::string>& texts, Interner& interner) {
-    std::vector<BlockParagraph> out;
-    out.reserve(texts.size());
-    for (const auto& t : texts) {
-        BlockParagraph p;
-        p.words = interner.ids(text::split_words(t));
-        p.sorted = p.words;
-        std::sort(p.sorted.begin(), p.sorted.end());
-        out.push_back(std::move(p));
+// One side of a replace block with its indexes.
+struct Side {
+    std::vector<BlockParagraph> paragraphs;
+    std::vector<std::size_t> empty;  // paragraphs without words, in order
+    // Paragraphs that hold a token, in order.
+    std::vector<std::vector<std::uint32_t>> postings;
+    // (position in its tokens, paragraph) of every paragraph whose prefix at the lowest level
+    // holds the token, sorted.
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> prefix_postings;
+};
+
+// Least number of common tokens a pair whose shorter side has `m` words needs for its bound
+// to reach `level`, or less (never more): the prefix it gives is never too short.
+std::size_t needed_common(std::size_t m, double level) {
+    const auto floor_value = static_cast<long long>(std::floor(level * static_cast<double>(m)));
+    return static_cast<std::size_t>(std::max(1LL, floor_value - 1));
+}
+
+std::size_t prefix_length(std::size_t words, double level) {
+    return words == 0 ? 0 : words - std::min(words, needed_common(words, level)) + 1;
+}
+
+double bound_of(std::size_t common, std::size_t a_words, std::size_t b_words) {
+    if (a_words == 0 && b_words == 0) {
+        return 1.0;
     }
-    return out;
+    if (a_words == 0 || b_words == 0) {
+        return 0.0;
+    }
+    return static_cast<double>(common) / static_cast<double>(std::min(a_words, b_words));
 }
 
 // para_similarity on prepared word ids.
@@ -39,122 +89,334 @@ double similarity(const BlockParagraph& a, const BlockParagraph& b) {
         return 0.0;
     }
     SequenceMatcher matcher(a.words, b.words);
-    const double m = matcher.matched();
+    const auto m = static_cast<double>(matcher.matched());
     const double ratio = 2.0 * m / static_cast<double>(a.words.size() + b.words.size());
     const double containment = m / static_cast<double>(std::min(a.words.size(), b.words.size()));
     return std::max(ratio, containment);
 }
 
-// An upper bound of similarity(): the matched count never exceeds the multiset
-// intersection, and ratio never exceeds containment.
-double similarity_bound(const BlockParagraph& a, const BlockParagraph& b) {
-    if (a.words.empty() && b.words.empty()) {
-        return 1.0;
+class Block {
+  public:
+    Block(std::span<const std::string_view> old_norm, std::span<const std::string_view> new_norm) {
+        std::unordered_map<std::string_view, int> word_ids;
+        auto prepare = [&](std::span<const std::string_view> texts, Side& side) {
+            side.paragraphs.resize(texts.size());
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                BlockParagraph& p = side.paragraphs[k];
+                for (const std::string_view w : text::word_views(texts[k])) {
+                    p.words.push_back(
+                        word_ids.emplace(w, static_cast<int>(word_ids.size())).first->second);
+                }
+                p.sorted = p.words;
+                std::sort(p.sorted.begin(), p.sorted.end());
+                if (p.words.empty()) {
+                    side.empty.push_back(k);
+                }
+            }
+        };
+        prepare(old_norm, old_);
+        prepare(new_norm, new_);
+        build_tokens(word_ids.size());
+        index(old_);
+        index(new_);
     }
-    if (a.words.empty() || b.words.empty()) {
-        return 0.0;
-    }
-    const double common = multiset_intersection(a.sorted, b.sorted);
-    return common / static_cast<double>(std::min(a.words.size(), b.words.size()));
-}
 
-struct Candidate {
-    int other = 0;
-    double bound = 0.0;
-};
+    const Side& old_side() const { return old_; }
+    const Side& new_side() const { return new_; }
 
-// Index of the first candidate with the highest exact similarity (at least the threshold),
-// or -1. Candidates are visited by falling bound; the search stops once no remaining bound
-// can reach the best value, so the answer is that of a full scan.
-int best_partner(std::vector<Candidate>& candidates, auto&& exact) {
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
-        return x.bound != y.bound ? x.bound > y.bound : x.other < y.other;
-    });
-    int best = -1;
-    double best_value = 0.0;
-    for (const Candidate& c : candidates) {
-        if (best >= 0 && c.bound < best_value) {
-            break;
-        }
-        if (best >= 0 && c.bound == best_value && c.other > best) {
-            continue;  // could at most tie, and a tie goes to the earlier paragraph
-        }
-        const double s = exact(c.other);
-        if (s < PARA_MATCH_THRESHOLD) {
-            continue;
-        }
-        if (best < 0 || s > best_value || (s == best_value && c.other < best)) {
-            best = c.other;
-            best_value = s;
+  private:
+    // Runs of equal ids in a sorted id list: (id, count).
+    template <typename F>
+    static void for_each_count(const std::vector<int>& sorted, F&& f) {
+        for (std::size_t k = 0; k < sorted.size();) {
+            std::size_t e = k;
+            while (e < sorted.size() && sorted[e] == sorted[k]) {
+                ++e;
+            }
+            f(static_cast<std::size_t>(sorted[k]), e - k);
+            k = e;
         }
     }
-    return best;
-}
 
-}  // namespace
-
-std::vector<std::pair<int, int>> pair_replace_block(const std::vector<std::string>& old_norm,
-                                                    const std::vector<std::string>& new_norm) {
-    Interner interner;
-    const auto olds = prepare(old_norm, interner);
-    const auto news = prepare(new_norm, interner);
-    const int n_old = static_cast<int>(olds.size());
-    const int n_new = static_cast<int>(news.size());
-
-    // Only pairs whose bound reaches the threshold can pair (speedup: the exact similarity
-    // of every other pair is below the threshold as well).
-    std::vector<std::vector<Candidate>> by_old(olds.size());
-    std::vector<std::vector<Candidate>> by_new(news.size());
-    for (int o = 0; o < n_old; ++o) {
-        for (int n = 0; n < n_new; ++n) {
-            const double bound = similarity_bound(olds[static_cast<std::size_t>(o)],
-                                                  news[static_cast<std::size_t>(n)]);
-            if (bound >= PARA_MATCH_THRESHOLD) {
-                by_old[static_cast<std::size_t>(o)].push_back({n, bound});
-                by_new[static_cast<std::size_t>(n)].push_back({o, bound});
+    // Token (w, k) has the number base[w] + k - 1, ranked by how many paragraphs hold it.
+    void build_tokens(std::size_t word_count) {
+        std::vector<std::size_t> most(word_count, 0);
+        for (const Side* side : {&old_, &new_}) {
+            for (const auto& p : side->paragraphs) {
+                for_each_count(p.sorted, [&](std::size_t w, std::size_t c) {
+                    most[w] = std::max(most[w], c);
+                });
+            }
+        }
+        std::vector<std::size_t> base(word_count + 1, 0);
+        for (std::size_t w = 0; w < word_count; ++w) {
+            base[w + 1] = base[w] + most[w];
+        }
+        std::vector<std::uint32_t> holders(base[word_count], 0);
+        for (const Side* side : {&old_, &new_}) {
+            for (const auto& p : side->paragraphs) {
+                for_each_count(p.sorted, [&](std::size_t w, std::size_t c) {
+                    for (std::size_t k = 0; k < c; ++k) {
+                        ++holders[base[w] + k];
+                    }
+                });
+            }
+        }
+        std::vector<std::uint32_t> order(holders.size());
+        for (std::size_t t = 0; t < order.size(); ++t) {
+            order[t] = static_cast<std::uint32_t>(t);
+        }
+        std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return holders[x] != holders[y] ? holders[x] < holders[y] : x < y;
+        });
+        std::vector<std::uint32_t> rank(order.size());
+        for (std::size_t r = 0; r < order.size(); ++r) {
+            rank[order[r]] = static_cast<std::uint32_t>(r);
+        }
+        token_count_ = order.size();
+        for (Side* side : {&old_, &new_}) {
+            for (auto& p : side->paragraphs) {
+                p.tokens.reserve(p.words.size());
+                for_each_count(p.sorted, [&](std::size_t w, std::size_t c) {
+                    for (std::size_t k = 0; k < c; ++k) {
+                        p.tokens.push_back(rank[base[w] + k]);
+                    }
+                });
+                std::sort(p.tokens.begin(), p.tokens.end());
             }
         }
     }
 
-    std::unordered_map<long long, double> cache;
-    auto exact = [&](int o, int n) {
-        const long long key = static_cast<long long>(o) * (n_new + 1) + n;
-        auto it = cache.find(key);
-        if (it != cache.end()) {
-            return it->second;
+    void index(Side& side) const {
+        side.postings.resize(token_count_);
+        side.prefix_postings.resize(token_count_);
+        for (std::size_t k = 0; k < side.paragraphs.size(); ++k) {
+            const auto& tokens = side.paragraphs[k].tokens;
+            const std::size_t prefix = prefix_length(tokens.size(), LEVELS.back());
+            for (std::size_t pos = 0; pos < tokens.size(); ++pos) {
+                side.postings[tokens[pos]].push_back(static_cast<std::uint32_t>(k));
+                if (pos < prefix) {
+                    side.prefix_postings[tokens[pos]].emplace_back(static_cast<std::uint32_t>(pos),
+                                                                   static_cast<std::uint32_t>(k));
+                }
+            }
         }
-        const double s =
-            similarity(olds[static_cast<std::size_t>(o)], news[static_cast<std::size_t>(n)]);
-        cache.emplace(key, s);
-        return s;
-    };
-
-    std::vector<int> best_new(olds.size(), -1);
-    for (int o = 0; o < n_old; ++o) {
-        best_new[static_cast<std::size_t>(o)] =
-            best_partner(by_old[static_cast<std::size_t>(o)], [&](int n) { return exact(o, n); });
-    }
-    std::vector<std::optional<int>> best_old(news.size());
-    auto best_old_of = [&](int n) {
-        auto& slot = best_old[static_cast<std::size_t>(n)];
-        if (!slot) {
-            slot = best_partner(by_new[static_cast<std::size_t>(n)],
-                                [&](int o) { return exact(o, n); });
-        }
-        return *slot;
-    };
-
-    std::vector<std::pair<int, int>> pairs;
-    std::vector<int> partner_of_new(news.size(), -1);
-    for (int o = 0; o < n_old; ++o) {
-        const int n = best_new[static_cast<std::size_t>(o)];
-        if (n >= 0 && best_old_of(n) == o) {
-            partner_of_new[static_cast<std::size_t>(n)] = o;
+        for (auto& list : side.prefix_postings) {
+            std::sort(list.begin(), list.end());
         }
     }
-    for (int n = 0; n < n_new; ++n) {
-        if (partner_of_new[static_cast<std::size_t>(n)] >= 0) {
-            pairs.emplace_back(partner_of_new[static_cast<std::size_t>(n)], n);
+
+    Side old_;
+    Side new_;
+    std::size_t token_count_ = 0;
+};
+
+// Per-thread buffers of the candidate search.
+struct Scratch {
+    std::vector<std::uint32_t> stamp;  // per paragraph of the other side: query that saw it
+    std::uint32_t query = 0;
+    std::vector<std::uint32_t> seen;
+    std::vector<PairCandidate> found;
+};
+
+Scratch make_scratch(std::size_t other_count) {
+    Scratch s;
+    s.stamp.assign(other_count, 0);
+    return s;
+}
+
+// The paragraphs of `other` whose bound with `q` reaches `level` (at least
+// PARA_MATCH_THRESHOLD), into s.found in index order. Returns the work spent.
+std::uint64_t find_candidates(const BlockParagraph& q, const Side& other, double level,
+                              Scratch& s) {
+    s.found.clear();
+    const std::size_t words = q.words.size();
+    if (words == 0) {
+        for (const std::size_t n : other.empty) {
+            s.found.push_back({n, 1.0});
+        }
+        return other.empty.size() + 1;
+    }
+    if (++s.query == 0) {  // the stamps wrapped round: start afresh
+        std::fill(s.stamp.begin(), s.stamp.end(), 0);
+        s.query = 1;
+    }
+    s.seen.clear();
+    std::uint64_t work = 1;
+    auto see = [&](std::uint32_t n) {
+        if (s.stamp[n] != s.query) {
+            s.stamp[n] = s.query;
+            s.seen.push_back(n);
+        }
+    };
+    // Paragraphs at least as long: they hold one of q's prefix tokens.
+    const std::size_t prefix = prefix_length(words, level);
+    for (std::size_t pos = 0; pos < prefix; ++pos) {
+        const auto& list = other.postings[q.tokens[pos]];
+        work += list.size();
+        for (const std::uint32_t n : list) {
+            if (other.paragraphs[n].words.size() >= words) {
+                see(n);
+            }
+        }
+    }
+    // Shorter paragraphs: one of their prefix tokens is among q's tokens. Their prefixes are
+    // at most as long as that of a paragraph one word shorter than q.
+    const std::size_t shorter_prefix = prefix_length(words - 1, level);
+    for (const std::uint32_t t : q.tokens) {
+        for (const auto& [pos, n] : other.prefix_postings[t]) {
+            if (pos >= shorter_prefix) {
+                break;
+            }
+            ++work;
+            const std::size_t n_words = other.paragraphs[n].words.size();
+            if (n_words < words && pos < prefix_length(n_words, level)) {
+                see(n);
+            }
+        }
+    }
+    std::sort(s.seen.begin(), s.seen.end());
+    for (const std::uint32_t n : s.seen) {
+        const BlockParagraph& p = other.paragraphs[n];
+        work += q.sorted.size() + p.sorted.size();
+        const double bound =
+            bound_of(multiset_intersection(q.sorted, p.sorted), words, p.words.size());
+        if (bound >= level) {
+            s.found.push_back({n, bound});
+        }
+    }
+    return work;
+}
+
+// The first paragraph of `other` with the highest similarity to `q` (at least the
+// threshold), or NONE: the answer of visiting every candidate of the threshold by falling
+// bound, stopping once no bound can reach the best value. The similarity is always taken
+// with the old paragraph first, as the matcher's result may depend on the order.
+std::size_t best_partner(const BlockParagraph& q, bool q_is_old, const Side& other, Scratch& s,
+                         WorkBudget* budget) {
+    std::size_t best = NONE;
+    double best_value = 0.0;
+    double above = std::numeric_limits<double>::infinity();  // bounds seen at earlier levels
+    std::uint64_t work = 0;
+    for (const double level : LEVELS) {
+        work += find_candidates(q, other, level, s);
+        auto& found = s.found;
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [&](const PairCandidate& c) { return c.bound >= above; }),
+                    found.end());
+        std::sort(found.begin(), found.end(), [](const PairCandidate& x, const PairCandidate& y) {
+            return x.bound != y.bound ? x.bound > y.bound : x.other < y.other;
+        });
+        bool done = false;
+        for (const PairCandidate& c : found) {
+            if (best != NONE && c.bound < best_value) {
+                done = true;
+                break;
+            }
+            if (best != NONE && c.bound == best_value && c.other > best) {
+                continue;  // could at most tie, and a tie goes to the earlier paragraph
+            }
+            const BlockParagraph& p = other.paragraphs[c.other];
+            work += q.words.size() + p.words.size();
+            const double value = q_is_old ? similarity(q, p) : similarity(p, q);
+            if (value < PARA_MATCH_THRESHOLD) {
+                continue;
+            }
+            if (best == NONE || value > best_value || (value == best_value && c.other < best)) {
+                best = c.other;
+                best_value = value;
+            }
+        }
+        // Every bound still to come is below this level, so below a best value that reaches it.
+        if (done || (best != NONE && best_value >= level)) {
+            break;
+        }
+        above = level;
+    }
+    if (budget != nullptr) {
+        budget->charge(work, WorkKind::pairing);
+    }
+    return best;
+}
+
+// best_partner of each paragraph of `queries` listed in `which`, into out[which[k]].
+void best_partners(const Side& queries, bool queries_are_old, const std::vector<std::size_t>& which,
+                   const Side& other, std::vector<std::size_t>& out, WorkBudget* budget) {
+    auto make = [&] { return make_scratch(other.paragraphs.size()); };
+    auto work = [&](Scratch& s, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            out[which[k]] =
+                best_partner(queries.paragraphs[which[k]], queries_are_old, other, s, budget);
+        }
+    };
+    if (which.size() < PARALLEL_PAIRING_MIN) {
+        auto s = make();
+        work(s, 0, which.size());
+    } else {
+        parallel_chunks(which.size(), CHUNK, make, work);
+    }
+}
+
+}  // namespace
+
+PairingCandidates pairing_candidates(std::span<const std::string_view> old_norm,
+                                     std::span<const std::string_view> new_norm, double threshold) {
+    const Block block(old_norm, new_norm);
+    PairingCandidates out;
+    const double level = std::max(threshold, PARA_MATCH_THRESHOLD);
+    auto collect = [&](const Side& queries, const Side& other, auto& lists) {
+        Scratch s = make_scratch(other.paragraphs.size());
+        for (const auto& q : queries.paragraphs) {
+            find_candidates(q, other, level, s);
+            lists.push_back(s.found);
+        }
+    };
+    collect(block.old_side(), block.new_side(), out.of_old);
+    collect(block.new_side(), block.old_side(), out.of_new);
+    return out;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> pair_replace_block(
+    std::span<const std::string_view> old_norm, std::span<const std::string_view> new_norm,
+    WorkBudget* budget) {
+    const Block block(old_norm, new_norm);
+    const Side& olds = block.old_side();
+    const Side& news = block.new_side();
+
+    std::vector<std::size_t> all_old(old_norm.size());
+    for (std::size_t o = 0; o < all_old.size(); ++o) {
+        all_old[o] = o;
+    }
+    std::vector<std::size_t> best_new(old_norm.size(), NONE);
+    best_partners(olds, true, all_old, news, best_new, budget);
+
+    // Only the new paragraphs that are some old paragraph's best need their own best.
+    std::vector<bool> wanted(new_norm.size(), false);
+    for (const std::size_t n : best_new) {
+        if (n != NONE) {
+            wanted[n] = true;
+        }
+    }
+    std::vector<std::size_t> asked;
+    for (std::size_t n = 0; n < wanted.size(); ++n) {
+        if (wanted[n]) {
+            asked.push_back(n);
+        }
+    }
+    std::vector<std::size_t> best_old(new_norm.size(), NONE);
+    best_partners(news, false, asked, olds, best_old, budget);
+
+    std::vector<std::size_t> partner_of_new(new_norm.size(), NONE);
+    for (std::size_t o = 0; o < best_new.size(); ++o) {
+        const std::size_t n = best_new[o];
+        if (n != NONE && best_old[n] == o) {
+            partner_of_new[n] = o;
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t n = 0; n < partner_of_new.size(); ++n) {
+        if (partner_of_new[n] != NONE) {
+            pairs.emplace_back(partner_of_new[n], n);
         }
     }
     return pairs;

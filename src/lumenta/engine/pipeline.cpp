@@ -1,6 +1,8 @@
 // Paragraph alignment, word comparison and assembly into result paragraphs.
 
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
 
 #include "lumenta/engine/detail.h"
 #include "lumenta/engine/sequence_matcher.h"
@@ -13,169 +15,171 @@ namespace {
 // A whole paragraph goes into the stream as one item (speedup): its tokens would all carry
 // the same operation, so the first coalesce would join them into exactly this text, and the
 // white-space rule never applies inside a run of one operation.
-void append_whole(TokenStream& stream, std::string_view text, const std::string& op) {
+void append_whole(TokenStream& stream, std::string_view text, Op op) {
     if (!text.empty()) {
-        stream.push_back({op, std::string(text)});
+        stream.push_back({op, false, text});
     }
+}
+
+void append_mark(TokenStream& stream, Op op) {
+    stream.push_back({op, true, {}});
 }
 
 }  // namespace
 
 void emit_equal_paragraph(TokenStream& stream, std::string_view text) {
-    append_whole(stream, text, OP_EQUAL);
-    stream.push_back({OP_EQUAL, PARA_BREAK});
+    append_whole(stream, text, Op::equal);
+    append_mark(stream, Op::equal);
 }
 
-void emit_side_paragraph(TokenStream& stream, std::string_view text, const std::string& op) {
+void emit_side_paragraph(TokenStream& stream, std::string_view text, Op op) {
     append_whole(stream, text, op);
-    stream.push_back({op, PARA_BREAK});
+    append_mark(stream, op);
 }
 
 void emit_word_diff(TokenStream& stream, std::string_view old_text, std::string_view new_text,
-                    const CompareOptions& options) {
+                    const CompareOptions& options, WorkBudget* budget) {
     const auto old_tokens = tokenize(old_text);
     const auto new_tokens = tokenize(new_text);
-    Interner interner;
+    // Ids of the normalised tokens (norm_token), keyed by views: a token that normalisation
+    // leaves as it is is not copied.
+    std::unordered_map<std::string_view, int> ids;
+    std::deque<std::string> normalised;
+    auto id_of = [&](std::string_view t) {
+        std::string_view key = t;
+        if (t != PARA_BREAK && is_space_token(t)) {
+            key = options.ignore_multiple_spaces ? std::string_view(" ") : t;
+        } else if (t != PARA_BREAK && (options.ignore_case || options.ignore_punctuation)) {
+            std::string n = norm_token(t, options);
+            if (n != t) {
+                key = normalised.emplace_back(std::move(n));
+            }
+        }
+        return ids.emplace(key, static_cast<int>(ids.size())).first->second;
+    };
     std::vector<int> a;
     std::vector<int> b;
     a.reserve(old_tokens.size());
     b.reserve(new_tokens.size());
     for (const auto t : old_tokens) {
-        a.push_back(interner.id(norm_token(t, options)));
+        a.push_back(id_of(t));
     }
     for (const auto t : new_tokens) {
-        b.push_back(interner.id(norm_token(t, options)));
+        b.push_back(id_of(t));
     }
-    auto put = [&](const std::vector<std::string_view>& tokens, int from, int to, const char* op) {
-        for (int k = from; k < to; ++k) {
-            stream.push_back({op, std::string(tokens[static_cast<std::size_t>(k)])});
+    auto put = [&](const std::vector<std::string_view>& tokens, std::size_t from, std::size_t to,
+                   Op op) {
+        for (std::size_t k = from; k < to; ++k) {
+            stream.push_back({op, false, tokens[k]});
         }
     };
-    SequenceMatcher matcher(a, b);
+    SequenceMatcher matcher(a, b, budget, WorkKind::words);
     for (const Opcode& op : matcher.opcodes()) {
         switch (op.tag) {
             case OpTag::equal:
-                put(new_tokens, op.j1, op.j2, OP_EQUAL);
+                put(new_tokens, op.j1, op.j2, Op::equal);
                 break;
             case OpTag::del:
-                put(old_tokens, op.i1, op.i2, OP_DELETE);
+                put(old_tokens, op.i1, op.i2, Op::del);
                 break;
             case OpTag::ins:
-                put(new_tokens, op.j1, op.j2, OP_INSERT);
+                put(new_tokens, op.j1, op.j2, Op::insert);
                 break;
             case OpTag::replace:
-                put(old_tokens, op.i1, op.i2, OP_DELETE);
-                put(new_tokens, op.j1, op.j2, OP_INSERT);
+                put(old_tokens, op.i1, op.i2, Op::del);
+                put(new_tokens, op.j1, op.j2, Op::insert);
                 break;
         }
     }
-    stream.push_back({OP_EQUAL, PARA_BREAK});
+    append_mark(stream, Op::equal);
 }
 
-void emit_replace_block(TokenStream& stream, const std::vector<std::string>& old_block,
-                        const std::vector<std::string>& new_block, const CompareOptions& options) {
-    std::vector<std::string> old_norm;
-    std::vector<std::string> new_norm;
-    for (const auto& p : old_block) {
-        old_norm.push_back(norm_para(p, options));
-    }
-    for (const auto& p : new_block) {
-        new_norm.push_back(norm_para(p, options));
-    }
-    std::vector<int> partner_of_new(new_block.size(), -1);
-    for (const auto& [o, n] : pair_replace_block(old_norm, new_norm)) {
-        partner_of_new[static_cast<std::size_t>(n)] = o;
-    }
+void emit_replace_block(TokenStream& stream, std::span<const std::string_view> old_block,
+                        std::span<const std::string_view> new_block,
+                        std::span<const std::string_view> old_norm,
+                        std::span<const std::string_view> new_norm, const CompareOptions& options,
+                        WorkBudget* budget) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> partner_of_new(new_block.size(), none);
     std::vector<bool> paired_old(old_block.size(), false);
-    for (const int o : partner_of_new) {
-        if (o >= 0) {
-            paired_old[static_cast<std::size_t>(o)] = true;
-        }
+    for (const auto& [o, n] : pair_replace_block(old_norm, new_norm, budget)) {
+        partner_of_new[n] = o;
+        paired_old[o] = true;
     }
     std::vector<bool> emitted(old_block.size(), false);
+    std::size_t next_unpaired = 0;  // old paragraphs before it are paired or emitted
     for (std::size_t n = 0; n < new_block.size(); ++n) {
-        const int o = partner_of_new[n];
-        if (o < 0) {
-            emit_side_paragraph(stream, new_block[n], OP_INSERT);
+        const std::size_t o = partner_of_new[n];
+        if (o == none) {
+            emit_side_paragraph(stream, new_block[n], Op::insert);
             continue;
         }
-        for (int k = 0; k < o; ++k) {
-            const auto ku = static_cast<std::size_t>(k);
-            if (!paired_old[ku] && !emitted[ku]) {
-                emit_side_paragraph(stream, old_block[ku], OP_DELETE);
-                emitted[ku] = true;
+        for (; next_unpaired < o; ++next_unpaired) {
+            if (!paired_old[next_unpaired] && !emitted[next_unpaired]) {
+                emit_side_paragraph(stream, old_block[next_unpaired], Op::del);
+                emitted[next_unpaired] = true;
             }
         }
-        emit_word_diff(stream, old_block[static_cast<std::size_t>(o)], new_block[n], options);
-        emitted[static_cast<std::size_t>(o)] = true;
+        emit_word_diff(stream, old_block[o], new_block[n], options, budget);
+        emitted[o] = true;
     }
     for (std::size_t k = 0; k < old_block.size(); ++k) {
         if (!emitted[k]) {
-            emit_side_paragraph(stream, old_block[k], OP_DELETE);
+            emit_side_paragraph(stream, old_block[k], Op::del);
         }
     }
 }
 
-TokenStream two_stage_stream(const std::vector<std::string>& old_paragraphs,
-                             const std::vector<std::string>& new_paragraphs,
-                             const CompareOptions& options,
-                             const std::vector<std::string>& old_collapsed,
-                             const std::vector<std::string>& new_collapsed) {
-    Interner interner;
-    std::vector<int> a;
-    std::vector<int> b;
-    a.reserve(old_paragraphs.size());
-    b.reserve(new_paragraphs.size());
-    for (const auto& c : old_collapsed) {
-        a.push_back(interner.id(norm_collapsed(c, options)));
-    }
-    for (const auto& c : new_collapsed) {
-        b.push_back(interner.id(norm_collapsed(c, options)));
-    }
+TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
+                             std::span<const std::string_view> new_paragraphs,
+                             std::span<const std::string_view> old_norm,
+                             std::span<const std::string_view> new_norm,
+                             const CompareOptions& options, WorkBudget* budget) {
+    const auto [a, b] = intern_both(old_norm, new_norm);
     TokenStream stream;
-    SequenceMatcher matcher(a, b);
+    stream.reserve(2 * std::max(old_paragraphs.size(), new_paragraphs.size()));
+    SequenceMatcher matcher(a, b, budget, WorkKind::alignment);
     for (const Opcode& op : matcher.opcodes()) {
         switch (op.tag) {
             case OpTag::equal:
-                for (int j = op.j1; j < op.j2; ++j) {
-                    emit_equal_paragraph(stream, new_paragraphs[static_cast<std::size_t>(j)]);
+                for (std::size_t j = op.j1; j < op.j2; ++j) {
+                    emit_equal_paragraph(stream, new_paragraphs[j]);
                 }
                 break;
             case OpTag::del:
-                for (int i = op.i1; i < op.i2; ++i) {
-                    emit_side_paragraph(stream, old_paragraphs[static_cast<std::size_t>(i)],
-                                        OP_DELETE);
+                for (std::size_t i = op.i1; i < op.i2; ++i) {
+                    emit_side_paragraph(stream, old_paragraphs[i], Op::del);
                 }
                 break;
             case OpTag::ins:
-                for (int j = op.j1; j < op.j2; ++j) {
-                    emit_side_paragraph(stream, new_paragraphs[static_cast<std::size_t>(j)],
-                                        OP_INSERT);
+                for (std::size_t j = op.j1; j < op.j2; ++j) {
+                    emit_side_paragraph(stream, new_paragraphs[j], Op::insert);
                 }
                 break;
-            case OpTag::replace: {
-                const std::vector<std::string> old_block(old_paragraphs.begin() + op.i1,
-                                                         old_paragraphs.begin() + op.i2);
-                const std::vector<std::string> new_block(new_paragraphs.begin() + op.j1,
-                                                         new_paragraphs.begin() + op.j2);
-                emit_replace_block(stream, old_block, new_block, options);
+            case OpTag::replace:
+                emit_replace_block(stream, old_paragraphs.subspan(op.i1, op.i2 - op.i1),
+                                   new_paragraphs.subspan(op.j1, op.j2 - op.j1),
+                                   old_norm.subspan(op.i1, op.i2 - op.i1),
+                                   new_norm.subspan(op.j1, op.j2 - op.j1), options, budget);
                 break;
-            }
         }
     }
     return stream;
 }
 
-std::vector<DiffParagraph> stream_to_paragraphs(const TokenStream& stream) {
-    std::vector<DiffParagraph> paragraphs;
-    DiffParagraph current;
+std::vector<Paragraph> stream_to_paragraphs(const TokenStream& stream) {
+    std::vector<Paragraph> paragraphs;
+    paragraphs.reserve(static_cast<std::size_t>(
+        std::count_if(stream.begin(), stream.end(), [](const StreamItem& s) { return s.mark; })));
+    Paragraph current;
     for (const StreamItem& item : stream) {
-        if (item.token == PARA_BREAK) {
+        if (item.mark) {
             current.break_op = item.op;
+            current.runs.shrink_to_fit();
             paragraphs.push_back(std::move(current));
-            current = DiffParagraph{};
+            current = Paragraph{};
         } else {
-            current.segments.push_back({item.op, item.token, 0});
+            current.runs.push_back({item.op, 0, std::string(item.token)});
         }
     }
     return paragraphs;
@@ -184,33 +188,45 @@ std::vector<DiffParagraph> stream_to_paragraphs(const TokenStream& stream) {
 namespace {
 
 bool is_blank(std::string_view text) {
-    const std::u32string u = text::to_u32(text);
-    return !u.empty() && std::all_of(u.begin(), u.end(), text::is_space);
+    if (text.empty()) {
+        return false;
+    }
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!text::is_space(text::next_code_point(text, i))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
-void coalesce(std::vector<DiffParagraph>& paragraphs) {
-    for (DiffParagraph& p : paragraphs) {
-        auto& segs = p.segments;
+void coalesce(std::vector<Paragraph>& paragraphs) {
+    for (Paragraph& p : paragraphs) {
+        auto& runs = p.runs;
         // An unchanged blank between two like changes joins them.
-        for (std::size_t k = 1; k + 1 < segs.size(); ++k) {
-            Segment& s = segs[k];
-            if (s.op == OP_EQUAL && segs[k - 1].op == segs[k + 1].op &&
-                segs[k - 1].op != OP_EQUAL && is_blank(s.text)) {
-                s.op = segs[k - 1].op;
+        for (std::size_t k = 1; k + 1 < runs.size(); ++k) {
+            Run& r = runs[k];
+            if (r.op == Op::equal && runs[k - 1].op == runs[k + 1].op &&
+                runs[k - 1].op != Op::equal && is_blank(r.text)) {
+                r.op = runs[k - 1].op;
             }
         }
-        std::vector<Segment> merged;
-        merged.reserve(segs.size());
-        for (Segment& s : segs) {
-            if (!merged.empty() && merged.back().op == s.op && merged.back().move_id == s.move_id) {
-                merged.back().text += s.text;
+        // Joins in place: `kept` runs are final, the rest is still to be visited.
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            if (kept > 0 && runs[kept - 1].op == runs[k].op &&
+                runs[kept - 1].move_id == runs[k].move_id) {
+                runs[kept - 1].text += runs[k].text;
             } else {
-                merged.push_back(std::move(s));
+                if (kept != k) {
+                    runs[kept] = std::move(runs[k]);
+                }
+                ++kept;
             }
         }
-        segs = std::move(merged);
+        runs.resize(kept);
     }
 }
 

@@ -3,7 +3,32 @@
 #include <algorithm>
 #include <tuple>
 
+#include "lumenta/engine/work_budget.h"
+
 namespace lumenta::engine {
+
+namespace {
+
+// Start positions of the maximal runs of equal elements, then s.size() as sentinel.
+std::vector<std::size_t> run_starts(std::span<const int> s) {
+    std::vector<std::size_t> starts;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        if (k == 0 || s[k] != s[k - 1]) {
+            starts.push_back(k);
+        }
+    }
+    starts.push_back(s.size());
+    return starts;
+}
+
+// The run of `starts` that holds position `pos` (which must be below the sentinel).
+std::size_t run_of(const std::vector<std::size_t>& starts, std::size_t pos) {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), pos) -
+                                    starts.begin()) -
+           1;
+}
+
+}  // namespace
 
 std::string_view tag_name(OpTag tag) {
     switch (tag) {
@@ -19,46 +44,80 @@ std::string_view tag_name(OpTag tag) {
     return "equal";
 }
 
-SequenceMatcher::SequenceMatcher(std::span<const int> a, std::span<const int> b) : a_(a), b_(b) {
-    b_index_.reserve(b.size());
-    for (int j = 0; j < static_cast<int>(b.size()); ++j) {
-        b_index_.emplace_back(b[static_cast<std::size_t>(j)], j);
+SequenceMatcher::SequenceMatcher(std::span<const int> a, std::span<const int> b, WorkBudget* budget,
+                                 WorkKind kind)
+    : a_(a), b_(b), budget_(budget), kind_(kind), a_runs_(run_starts(a)), b_runs_(run_starts(b)) {
+    const std::size_t b_run_count = b_runs_.size() - 1;
+    b_index_.reserve(b_run_count);
+    for (std::size_t r = 0; r < b_run_count; ++r) {
+        b_index_.emplace_back(b[b_runs_[r]], r);
     }
     std::sort(b_index_.begin(), b_index_.end());
-    prev_len_.assign(b.size() + 1, 0);
-    cur_len_.assign(b.size() + 1, 0);
+    prev_corner_.assign(b_run_count, 0);
+    cur_corner_.assign(b_run_count, 0);
 }
 
-MatchBlock SequenceMatcher::find_longest_match(int alo, int ahi, int blo, int bhi) {
-    // Dynamic programme over a's positions: cur_len_[j + 1] is the length of the match that
-    // ends at a[i], b[j]. Only positions where b holds a[i] are visited.
+// The classic search visits every cell (i, j) with a[i] == b[j], row by row, and keeps the
+// first cell in row-major order where the longest match ends. Here the cells are taken a run
+// of equal elements at a time (speedup for long runs: a block of ra x rb equal cells costs
+// one step instead of ra * rb). Within the block of an a-run [p, p + ra) and a b-run
+// [s, s + rb) of the same id, the match ending at (p + t, s + u) has length min(t, u) + 1,
+// plus E on the diagonal t == u, E being the match ending at (p - 1, s - 1). The block's
+// longest match, m + E with m = min(ra, rb), ends at (p + m - 1, s + m - 1), its first cell
+// in row-major order with that length; and the only cell through which a match continues
+// into the next block is the corner (p + ra - 1, s + rb - 1), whose length is m + E when
+// ra == rb and m otherwise. Without runs every block is one cell and this is the classic
+// search; with runs it finds the same block.
+MatchBlock SequenceMatcher::find_longest_match(std::size_t alo, std::size_t ahi, std::size_t blo,
+                                               std::size_t bhi) {
     MatchBlock best{alo, blo, 0};
-    for (int i = alo; i < ahi; ++i) {
-        const int id = a_[static_cast<std::size_t>(i)];
-        auto it = std::lower_bound(b_index_.begin(), b_index_.end(), std::make_pair(id, blo));
-        for (; it != b_index_.end() && it->first == id; ++it) {
-            const int j = it->second;
-            if (j >= bhi) {
-                break;
-            }
-            const int k = prev_len_[static_cast<std::size_t>(j)] + 1;
-            cur_len_[static_cast<std::size_t>(j) + 1] = k;
-            cur_touched_.push_back(j + 1);
-            if (k > best.size) {
-                best = {i - k + 1, j - k + 1, k};
+    if (alo >= ahi || blo >= bhi) {
+        return best;
+    }
+    std::size_t best_end_a = 0;
+    std::size_t best_end_b = 0;
+    const std::size_t b_first_run = run_of(b_runs_, blo);
+    const std::size_t b_last_run = run_of(b_runs_, bhi - 1);
+    std::uint64_t work = 0;
+    for (std::size_t r = run_of(a_runs_, alo); a_runs_[r] < ahi; ++r) {
+        const std::size_t p = std::max(a_runs_[r], alo);
+        const std::size_t ra = std::min(a_runs_[r + 1], ahi) - p;
+        const int id = a_[p];
+        auto it =
+            std::lower_bound(b_index_.begin(), b_index_.end(), std::make_pair(id, b_first_run));
+        for (; it != b_index_.end() && it->first == id && it->second <= b_last_run; ++it) {
+            const std::size_t q = it->second;
+            const std::size_t s = std::max(b_runs_[q], blo);
+            const std::size_t rb = std::min(b_runs_[q + 1], bhi) - s;
+            const std::size_t before = (p > alo && s > blo) ? prev_corner_[q - 1] : 0;
+            const std::size_t m = std::min(ra, rb);
+            const std::size_t length = m + before;
+            cur_corner_[q] = ra == rb ? length : m;
+            cur_touched_.push_back(q);
+            const std::size_t end_a = p + m - 1;
+            const std::size_t end_b = s + m - 1;
+            if (length > best.size || (length == best.size &&
+                                       std::tie(end_a, end_b) < std::tie(best_end_a, best_end_b))) {
+                best = {end_a + 1 - length, end_b + 1 - length, length};
+                best_end_a = end_a;
+                best_end_b = end_b;
             }
         }
-        for (const int t : prev_touched_) {
-            prev_len_[static_cast<std::size_t>(t)] = 0;
+        work += cur_touched_.size() + 1;
+        for (const std::size_t t : prev_touched_) {
+            prev_corner_[t] = 0;
         }
         prev_touched_.clear();
-        std::swap(prev_len_, cur_len_);
+        std::swap(prev_corner_, cur_corner_);
         std::swap(prev_touched_, cur_touched_);
     }
-    for (const int t : prev_touched_) {
-        prev_len_[static_cast<std::size_t>(t)] = 0;
+    for (const std::size_t t : prev_touched_) {
+        prev_corner_[t] = 0;
     }
     prev_touched_.clear();
+    if (budget_ != nullptr) {
+        budget_->charge(work, kind_);
+    }
     // Without junk elements the block found is maximal: no extension step is needed.
     return best;
 }
@@ -67,10 +126,11 @@ const std::vector<MatchBlock>& SequenceMatcher::matching_blocks() {
     if (have_blocks_) {
         return blocks_;
     }
-    const int la = static_cast<int>(a_.size());
-    const int lb = static_cast<int>(b_.size());
+    const std::size_t la = a_.size();
+    const std::size_t lb = b_.size();
     std::vector<MatchBlock> found;
-    std::vector<std::tuple<int, int, int, int>> queue{{0, la, 0, lb}};
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>> queue{
+        {0, la, 0, lb}};
     while (!queue.empty()) {
         const auto [alo, ahi, blo, bhi] = queue.back();
         queue.pop_back();
@@ -109,8 +169,8 @@ const std::vector<MatchBlock>& SequenceMatcher::matching_blocks() {
 
 std::vector<Opcode> SequenceMatcher::opcodes() {
     std::vector<Opcode> out;
-    int i = 0;
-    int j = 0;
+    std::size_t i = 0;
+    std::size_t j = 0;
     for (const MatchBlock& m : matching_blocks()) {
         if (i < m.a && j < m.b) {
             out.push_back({OpTag::replace, i, m.a, j, m.b});
@@ -128,8 +188,8 @@ std::vector<Opcode> SequenceMatcher::opcodes() {
     return out;
 }
 
-int SequenceMatcher::matched() {
-    int total = 0;
+std::size_t SequenceMatcher::matched() {
+    std::size_t total = 0;
     for (const MatchBlock& m : matching_blocks()) {
         total += m.size;
     }
@@ -141,7 +201,7 @@ double SequenceMatcher::ratio() {
     if (total == 0) {
         return 1.0;
     }
-    return 2.0 * matched() / static_cast<double>(total);
+    return 2.0 * static_cast<double>(matched()) / static_cast<double>(total);
 }
 
 }  // namespace lumenta::engine

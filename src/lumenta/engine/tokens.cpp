@@ -8,30 +8,6 @@ namespace lumenta::engine::detail {
 
 namespace {
 
-// Decodes the code point at s[i] and advances i; invalid bytes count as one non-space char.
-char32_t next_char(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    std::size_t len = (b0 & 0xE0) == 0xC0   ? 2
-                      : (b0 & 0xF0) == 0xE0 ? 3
-                      : (b0 & 0xF8) == 0xF0 ? 4
-                                            : 1;
-    if (len == 1 || i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    const std::u32string one = text::to_u32(s.substr(i, len));
-    if (one.size() != 1) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += len;
-    return one[0];
-}
-
 std::string remove_punct(std::string_view token) {
     std::string out;
     out.reserve(token.size());
@@ -52,7 +28,7 @@ std::vector<std::string_view> tokenize(std::string_view text) {
     bool in_space = false;
     while (i < text.size()) {
         const std::size_t at = i;
-        const bool space = text::is_space(next_char(text, i));
+        const bool space = text::is_space(text::next_code_point(text, i));
         if (at == 0) {
             in_space = space;
         } else if (space != in_space) {
@@ -72,7 +48,7 @@ bool is_space_token(std::string_view token) {
         return false;
     }
     std::size_t i = 0;
-    return text::is_space(next_char(token, i));
+    return text::is_space(text::next_code_point(token, i));
 }
 
 std::string norm_token(std::string_view token, const CompareOptions& options) {
@@ -96,11 +72,31 @@ std::string norm_para(std::string_view text, const CompareOptions& options) {
     return norm_collapsed(text::collapse_spaces(text), options);
 }
 
-std::vector<std::string> collapse_all(const std::vector<std::string>& texts) {
-    std::vector<std::string> out;
-    out.reserve(texts.size());
-    for (const auto& t : texts) {
-        out.push_back(text::collapse_spaces(t));
+TextList collapse_all(std::span<const std::string_view> texts) {
+    TextList out;
+    for (const std::string_view t : texts) {
+        if (text::is_collapsed(t)) {
+            out.push_view(t);
+        } else {
+            out.push_owned(text::collapse_spaces(t));
+        }
+    }
+    return out;
+}
+
+TextList normalise_all(std::span<const std::string_view> collapsed, const CompareOptions& options) {
+    TextList out;
+    for (const std::string_view c : collapsed) {
+        if (!options.ignore_case && !options.ignore_punctuation) {
+            out.push_view(c);
+            continue;
+        }
+        std::string n = norm_collapsed(std::string(c), options);
+        if (n == c) {
+            out.push_view(c);
+        } else {
+            out.push_owned(std::move(n));
+        }
     }
     return out;
 }
@@ -117,8 +113,7 @@ std::string norm_collapsed(std::string collapsed, const CompareOptions& options)
 }
 
 int Interner::id(std::string_view text) {
-    auto it = ids_.find(std::string(text));
-    if (it != ids_.end()) {
+    if (const auto it = ids_.find(text); it != ids_.end()) {
         return it->second;
     }
     const int next = static_cast<int>(ids_.size());
@@ -126,17 +121,34 @@ int Interner::id(std::string_view text) {
     return next;
 }
 
-std::vector<int> Interner::ids(const std::vector<std::string>& texts) {
+std::vector<int> Interner::ids(std::span<const std::string_view> texts) {
     std::vector<int> out;
     out.reserve(texts.size());
-    for (const auto& t : texts) {
+    for (const std::string_view t : texts) {
         out.push_back(id(t));
     }
     return out;
 }
 
-int multiset_intersection(const std::vector<int>& x, const std::vector<int>& y) {
-    int n = 0;
+std::pair<std::vector<int>, std::vector<int>> intern_both(std::span<const std::string_view> a,
+                                                          std::span<const std::string_view> b) {
+    std::unordered_map<std::string_view, int> ids;
+    ids.reserve(a.size() + b.size());
+    auto intern = [&](std::span<const std::string_view> texts) {
+        std::vector<int> out;
+        out.reserve(texts.size());
+        for (const std::string_view t : texts) {
+            out.push_back(ids.emplace(t, static_cast<int>(ids.size())).first->second);
+        }
+        return out;
+    };
+    auto first = intern(a);
+    auto second = intern(b);
+    return {std::move(first), std::move(second)};
+}
+
+std::size_t multiset_intersection(std::span<const int> x, std::span<const int> y) {
+    std::size_t n = 0;
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < x.size() && j < y.size()) {
@@ -154,19 +166,17 @@ int multiset_intersection(const std::vector<int>& x, const std::vector<int>& y) 
 }
 
 double para_similarity(std::string_view a, std::string_view b) {
-    const auto wa = text::split_words(a);
-    const auto wb = text::split_words(b);
+    const auto wa = text::word_views(a);
+    const auto wb = text::word_views(b);
     if (wa.empty() && wb.empty()) {
         return 1.0;
     }
     if (wa.empty() || wb.empty()) {
         return 0.0;
     }
-    Interner interner;
-    const auto ia = interner.ids(wa);
-    const auto ib = interner.ids(wb);
+    const auto [ia, ib] = intern_both(wa, wb);
     SequenceMatcher matcher(ia, ib);
-    const double m = matcher.matched();
+    const auto m = static_cast<double>(matcher.matched());
     const double ratio = 2.0 * m / static_cast<double>(ia.size() + ib.size());
     const double containment = m / static_cast<double>(std::min(ia.size(), ib.size()));
     return std::max(ratio, containment);

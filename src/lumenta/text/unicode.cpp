@@ -50,6 +50,12 @@ std::size_t sequence_length(std::string_view s, std::size_t i, char32_t& cp) {
     return len;
 }
 
+// True when every byte is ASCII.
+bool is_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
 template <typename F>
 void for_each_word(std::string_view utf8, F&& f) {
     std::size_t i = 0;
@@ -112,6 +118,40 @@ bool is_valid_utf8(std::string_view bytes) {
         i += len;
     }
     return true;
+}
+
+char32_t next_code_point(std::string_view utf8, std::size_t& i) {
+    char32_t cp = static_cast<unsigned char>(utf8[i]);
+    if (cp < 0x80) {
+        ++i;
+        return cp;
+    }
+    const std::size_t len = sequence_length(utf8, i, cp);
+    if (len == 0) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += len;
+    return cp;
+}
+
+std::string sanitize_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t at = i;
+        char32_t cp = 0;
+        const std::size_t len = sequence_length(bytes, i, cp);
+        if (len == 0) {
+            append_utf8(out, 0xFFFD);
+            ++i;
+        } else {
+            out.append(bytes.substr(at, len));
+            i += len;
+        }
+    }
+    return out;
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -208,6 +248,12 @@ std::vector<std::string> split_words(std::string_view utf8) {
     return words;
 }
 
+std::vector<std::string_view> word_views(std::string_view utf8) {
+    std::vector<std::string_view> words;
+    for_each_word(utf8, [&](std::string_view w) { words.push_back(w); });
+    return words;
+}
+
 std::size_t count_words(std::string_view utf8) {
     std::size_t n = 0;
     for_each_word(utf8, [&](std::string_view) { ++n; });
@@ -218,8 +264,7 @@ std::string collapse_spaces(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     // ASCII text needs no decoding (speedup; same result as the general loop below).
-    if (std::all_of(utf8.begin(), utf8.end(),
-                    [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+    if (is_ascii(utf8)) {
         bool pending_space = false;
         for (const char ch : utf8) {
             if (is_space(static_cast<unsigned char>(ch))) {
@@ -243,17 +288,51 @@ std::string collapse_spaces(std::string_view utf8) {
     return out;
 }
 
+bool is_collapsed(std::string_view utf8) {
+    std::size_t i = 0;
+    bool after_space = true;  // at the start a space is as wrong as after another space
+    while (i < utf8.size()) {
+        const bool plain_space = utf8[i] == ' ';
+        const char32_t c = next_code_point(utf8, i);
+        if (is_space(c)) {
+            if (!plain_space || after_space) {
+                return false;
+            }
+            after_space = true;
+        } else {
+            after_space = false;
+        }
+    }
+    return utf8.empty() || !after_space;
+}
+
+// One pass over the code points, no copy of the text but the result.
 std::string trim(std::string_view utf8) {
-    const std::u32string u = to_u32(utf8);
-    std::size_t b = 0;
-    std::size_t e = u.size();
-    while (b < e && is_space(u[b])) {
-        ++b;
+    std::size_t begin = utf8.size();
+    std::size_t end = 0;
+    bool valid = true;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t at = i;
+        char32_t cp = 0;
+        const std::size_t len = sequence_length(utf8, i, cp);
+        if (len == 0) {
+            valid = false;
+            cp = 0xFFFD;
+            i += 1;
+        } else {
+            i += len;
+        }
+        if (!is_space(cp)) {
+            begin = std::min(begin, at);
+            end = i;
+        }
     }
-    while (e > b && is_space(u[e - 1])) {
-        --e;
+    if (begin >= end) {
+        return {};
     }
-    return to_utf8(std::u32string_view(u).substr(b, e - b));
+    const std::string_view kept = utf8.substr(begin, end - begin);
+    return valid ? std::string(kept) : sanitize_utf8(kept);
 }
 
 std::size_t length(std::string_view utf8) {
@@ -266,14 +345,35 @@ std::size_t length(std::string_view utf8) {
     return n;
 }
 
+namespace {
+
+// Byte offset after the first n code points of the text (its size when it is shorter).
+std::size_t offset_after(std::string_view utf8, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < n && i < utf8.size(); ++k) {
+        next_code_point(utf8, i);
+    }
+    return i;
+}
+
+}  // namespace
+
+// Both walk the UTF-8 bytes; only the part returned is copied (invalid bytes in it become
+// U+FFFD, as a decoded round trip gives them). A text that is not longer comes back as it is.
 std::string head(std::string_view utf8, std::size_t n) {
-    const std::u32string u = to_u32(utf8);
-    return n >= u.size() ? std::string(utf8) : to_utf8(std::u32string_view(u).substr(0, n));
+    const std::size_t end = offset_after(utf8, n);
+    return end >= utf8.size() ? std::string(utf8) : sanitize_utf8(utf8.substr(0, end));
 }
 
 std::string tail(std::string_view utf8, std::size_t n) {
-    const std::u32string u = to_u32(utf8);
-    return n >= u.size() ? std::string(utf8) : to_utf8(std::u32string_view(u).substr(u.size() - n));
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++total) {
+        next_code_point(utf8, i);
+    }
+    if (n >= total) {
+        return std::string(utf8);
+    }
+    return sanitize_utf8(utf8.substr(offset_after(utf8, total - n)));
 }
 
 }  // namespace lumenta::text

@@ -24,6 +24,11 @@ std::u32string to_u32(std::string_view utf8, InvalidBytes mode = InvalidBytes::r
 bool is_valid_utf8(std::string_view bytes);
 std::string to_utf8(std::u32string_view text);
 void append_utf8(std::string& out, char32_t c);
+// Decodes the code point at utf8[i] (i < size) and moves i past it. A byte that starts no
+// well-formed sequence decodes as U+FFFD and is passed alone, as to_u32 does.
+char32_t next_code_point(std::string_view utf8, std::size_t& i);
+// The text with every invalid byte replaced by U+FFFD; valid text comes back unchanged.
+std::string sanitize_utf8(std::string_view bytes);
 
 namespace detail {
 bool is_space_non_ascii(char32_t c);
@@ -48,10 +53,14 @@ std::string to_lower(std::string_view utf8);
 
 // The text split at runs of white space, empty pieces dropped.
 std::vector<std::string> split_words(std::string_view utf8);
+// The same pieces as views into `utf8`.
+std::vector<std::string_view> word_views(std::string_view utf8);
 std::size_t count_words(std::string_view utf8);
 // The words of the text joined with single spaces.
 std::string collapse_spaces(std::string_view utf8);
-// The text without white space at either end.
+// True when collapse_spaces(utf8) == utf8: no white space but single spaces between words.
+bool is_collapsed(std::string_view utf8);
+// The text without white space at either end (invalid bytes become U+FFFD).
 std::string trim(std::string_view utf8);
 
 // Code-point helpers for rules that count characters.
