@@ -26,7 +26,8 @@ void ensure_app() {
     // Never destroyed: Qt's own process-wide objects are gone by the time static destructors
     // run, and destroying the application then crashes. It stays reachable, so it is no leak.
     static QApplication* app = new QApplication(argc, argv);
-    app->setStyleSheet(QString::fromUtf8(STYLESHEET.data(), static_cast<qsizetype>(STYLESHEET.size())));
+    app->setStyleSheet(
+        QString::fromUtf8(STYLESHEET.data(), static_cast<qsizetype>(STYLESHEET.size())));
 }
 
 ScratchFolder::ScratchFolder() {
@@ -60,8 +61,8 @@ WindowServices Recorder::services() {
         messages.push_back({"question", title, text});
         return yes_answer;
     };
-    s.ask_revision = [this](QWidget*, const QString& title, const QString& text,
-                            const QString&, const QString&, const QString&) {
+    s.ask_revision = [this](QWidget*, const QString& title, const QString& text, const QString&,
+                            const QString&, const QString&) {
         messages.push_back({"revision", title, text});
         return revision_answer;
     };

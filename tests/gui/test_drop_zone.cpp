@@ -34,8 +34,7 @@ std::unique_ptr<QMimeData> files(const QStringList& paths) {
 // Sends a drag-enter with the files; true when the zone took it.
 bool drag_enter(QWidget& target, const QStringList& paths) {
     const auto data = files(paths);
-    QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &event);
     return event.isAccepted();
 }
@@ -144,7 +143,8 @@ TEST_F(DropZoneTest, ClickChoosesThroughTheDialogAndCancelKeepsTheFile) {
 TEST(StyleSheet, RulesInTheirOrderWithTheBrandColours) {
     const std::string sheet(STYLESHEET);
     const char* selectors[] = {
-        "QMainWindow, QWidget#root, QScrollArea#rootscroll, QScrollArea#rootscroll > QWidget > QWidget {",
+        "QMainWindow, QWidget#root, QScrollArea#rootscroll, QScrollArea#rootscroll > QWidget > "
+        "QWidget {",
         "QLabel#subtitle {",
         "QFrame#dropzone {",
         "QFrame#dropzone[active=\"true\"] {",

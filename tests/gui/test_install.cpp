@@ -61,8 +61,9 @@ TEST(Install, StagingFolderHoldsProgramDesktopEntryAndIcon) {
     EXPECT_NE(entry.find("\nExec=paraloom\n"), std::string::npos);
     EXPECT_NE(entry.find("\nIcon=paraloom\n"), std::string::npos);
     EXPECT_NE(entry.find("GenericName[de]=Dokumentenvergleich"), std::string::npos);
-    EXPECT_NE(entry.find("application/vnd.openxmlformats-officedocument.wordprocessingml.document;"),
-              std::string::npos);
+    EXPECT_NE(
+        entry.find("application/vnd.openxmlformats-officedocument.wordprocessingml.document;"),
+        std::string::npos);
     EXPECT_NE(entry.find("application/pdf;"), std::string::npos);
     const auto validator = platform::find_executable("desktop-file-validate");
     if (!validator) {
@@ -88,10 +89,10 @@ TEST(Install, DebianPackageListsItsRuntimeDependencies) {
     testing::ScratchFolder scratch;
     platform::RunOptions options;
     options.timeout = 180s;
-    const auto pack = platform::run_process({"cpack", "-G", "DEB", "--config",
-                                             (BUILD_DIR / "CPackConfig.cmake").string(), "-B",
-                                             scratch.path().string()},
-                                            options);
+    const auto pack = platform::run_process(
+        {"cpack", "-G", "DEB", "--config", (BUILD_DIR / "CPackConfig.cmake").string(), "-B",
+         scratch.path().string()},
+        options);
     ASSERT_TRUE(pack.ok()) << pack.out << pack.err;
     fs::path deb;
     for (const auto& e : fs::directory_iterator(scratch.path())) {
@@ -104,10 +105,10 @@ TEST(Install, DebianPackageListsItsRuntimeDependencies) {
 
     const auto depends = platform::run_process({"dpkg-deb", "-f", deb.string(), "Depends"});
     ASSERT_TRUE(depends.ok());
-    for (const char* package : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libcurl4",
-                                "libssl3", "libxml2", "libzip4", "libqpdf29", "libcairo2",
-                                "libpango-1.0-0", "libicu72", "ca-certificates",
-                                "fonts-liberation2"}) {
+    for (const char* package :
+         {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libcurl4", "libssl3", "libxml2",
+          "libzip4", "libqpdf29", "libcairo2", "libpango-1.0-0", "libicu72", "ca-certificates",
+          "fonts-liberation2"}) {
         EXPECT_NE(depends.out.find(package), std::string::npos) << package << " in " << depends.out;
     }
     const auto contents = platform::run_process({"dpkg-deb", "-c", deb.string()});

@@ -62,7 +62,8 @@ TEST_F(MainWindowTest, RowsObjectNamesAndTooltips) {
     EXPECT_EQ(w.footer->objectName(), "subtitle");
     EXPECT_EQ(w.legal_links->objectName(), "footer");
     EXPECT_EQ(w.title->objectName(), "title");
-    for (QPushButton* b : {w.swap_btn, w.target_browse, w.btn_reset, w.btn_open, w.btn_check_update}) {
+    for (QPushButton* b :
+         {w.swap_btn, w.target_browse, w.btn_reset, w.btn_open, w.btn_check_update}) {
         EXPECT_EQ(b->property("class").toString(), "linkbtn") << b->objectName().toStdString();
     }
     EXPECT_FALSE(w.btn_compare->isEnabled());
@@ -86,7 +87,8 @@ TEST_F(MainWindowTest, RowsObjectNamesAndTooltips) {
     EXPECT_TRUE(w.author_edit->toolTip().startsWith("Dieser Name erscheint in Word"));
     EXPECT_TRUE(w.footer->text().contains("v3.7.5"));
     EXPECT_TRUE(w.footer->text().contains("Handelsgericht Wien"));
-    EXPECT_TRUE(w.footer->text().contains("<a href=\"https://paraloom.example\">paraloom.example</a>"));
+    EXPECT_TRUE(
+        w.footer->text().contains("<a href=\"https://paraloom.example\">paraloom.example</a>"));
     EXPECT_TRUE(w.footer->openExternalLinks());
     EXPECT_TRUE(w.title->text().contains("#0080FF"));
     EXPECT_TRUE(w.title->text().contains("#FF8041"));
@@ -117,17 +119,34 @@ TEST_F(MainWindowTest, StoredValuesAreShownAndOutOfRangeValuesFallBack) {
         std::map<std::string, QString> shown;  // widget -> code or state
     };
     const Case cases[] = {
-        {{{"language", "xx"}, {"update/mode", ""}, {"report", "bogus"}, {"target_mode", "bogus"},
+        {{{"language", "xx"},
+          {"update/mode", ""},
+          {"report", "bogus"},
+          {"target_mode", "bogus"},
           {"format", "bogus"}},
-         {{"lang", "de"}, {"update", "auto"}, {"report", "detail"}, {"target", "new"},
+         {{"lang", "de"},
+          {"update", "auto"},
+          {"report", "detail"},
+          {"target", "new"},
           {"format", "docx"}}},
-        {{{"language", "en"}, {"update/mode", "manual"}, {"report", "summary"},
-          {"target_mode", "fixed"}, {"format", "both"}},
-         {{"lang", "en"}, {"update", "manual"}, {"report", "summary"}, {"target", "fixed"},
+        {{{"language", "en"},
+          {"update/mode", "manual"},
+          {"report", "summary"},
+          {"target_mode", "fixed"},
+          {"format", "both"}},
+         {{"lang", "en"},
+          {"update", "manual"},
+          {"report", "summary"},
+          {"target", "fixed"},
           {"format", "both"}}},
-        {{{"language", "tr"}, {"update/mode", "sometimes"}, {"target_mode", "old"},
+        {{{"language", "tr"},
+          {"update/mode", "sometimes"},
+          {"target_mode", "old"},
           {"format", "pdf"}},
-         {{"lang", "tr"}, {"update", "auto"}, {"report", "detail"}, {"target", "old"},
+         {{"lang", "tr"},
+          {"update", "auto"},
+          {"report", "detail"},
+          {"target", "old"},
           {"format", "pdf"}}},
     };
     for (const auto& c : cases) {
@@ -139,7 +158,9 @@ TEST_F(MainWindowTest, StoredValuesAreShownAndOutOfRangeValuesFallBack) {
         s->sync();
         const auto window = make_window();
         const auto& w = window->widgets();
-        const QString format = w.rb_docx->isChecked() ? "docx" : w.rb_pdf->isChecked() ? "pdf" : "both";
+        const QString format = w.rb_docx->isChecked()  ? "docx"
+                               : w.rb_pdf->isChecked() ? "pdf"
+                                                       : "both";
         EXPECT_EQ(QString::fromStdString(window->lang()), c.shown.at("lang"));
         EXPECT_EQ(w.update_combo->currentData().toString(), c.shown.at("update"));
         EXPECT_EQ(w.report_combo->currentData().toString(), c.shown.at("report"));
@@ -209,18 +230,38 @@ TEST_F(MainWindowTest, LanguageSwitchChangesEveryTextAndKeepsSelections) {
     w.log->append("Zeile bleibt");
 
     const auto texts = [&] {
-        return std::vector<QString>{
-            w.subtitle->text(), w.zone_old->title_label()->text(), w.zone_new->title_label()->text(),
-            w.zone_new->info_label()->text(), w.swap_btn->text(), w.options_label->text(),
-            w.chk_case->text(), w.chk_punct->text(), w.chk_format->text(), w.author_label->text(),
-            w.author_edit->placeholderText(), w.format_label->text(), w.rb_docx->text(),
-            w.rb_pdf->text(), w.rb_both->text(), w.report_label->text(),
-            w.report_combo->itemText(0), w.report_combo->itemText(1), w.target_label->text(),
-            w.target_combo->itemText(0), w.target_combo->itemText(1), w.target_combo->itemText(2),
-            w.target_browse->text(), w.btn_compare->text(), w.btn_open->text(),
-            w.btn_reset->text(), w.lang_label->text(), w.update_label->text(),
-            w.update_combo->itemText(0), w.update_combo->itemText(1),
-            w.btn_check_update->text(), w.legal_links->text()};
+        return std::vector<QString>{w.subtitle->text(),
+                                    w.zone_old->title_label()->text(),
+                                    w.zone_new->title_label()->text(),
+                                    w.zone_new->info_label()->text(),
+                                    w.swap_btn->text(),
+                                    w.options_label->text(),
+                                    w.chk_case->text(),
+                                    w.chk_punct->text(),
+                                    w.chk_format->text(),
+                                    w.author_label->text(),
+                                    w.author_edit->placeholderText(),
+                                    w.format_label->text(),
+                                    w.rb_docx->text(),
+                                    w.rb_pdf->text(),
+                                    w.rb_both->text(),
+                                    w.report_label->text(),
+                                    w.report_combo->itemText(0),
+                                    w.report_combo->itemText(1),
+                                    w.target_label->text(),
+                                    w.target_combo->itemText(0),
+                                    w.target_combo->itemText(1),
+                                    w.target_combo->itemText(2),
+                                    w.target_browse->text(),
+                                    w.btn_compare->text(),
+                                    w.btn_open->text(),
+                                    w.btn_reset->text(),
+                                    w.lang_label->text(),
+                                    w.update_label->text(),
+                                    w.update_combo->itemText(0),
+                                    w.update_combo->itemText(1),
+                                    w.btn_check_update->text(),
+                                    w.legal_links->text()};
     };
     const auto german = texts();
     w.lang_combo->setCurrentIndex(w.lang_combo->findData("en"));
@@ -268,11 +309,13 @@ TEST_F(MainWindowTest, DropsOnTheWindowFillTheZonesInOrder) {
     const auto& w = window->widgets();
     {
         const auto data = urls({"/d/tabelle.xlsx", "/d/b.PDF"});
-        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, data.get(), Qt::LeftButton,
+                              Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &enter);
         EXPECT_TRUE(enter.isAccepted());
         const auto none = urls({"/d/tabelle.xlsx", "/d/bild.png"});
-        QDragEnterEvent refused(QPoint(1, 1), Qt::CopyAction, none.get(), Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent refused(QPoint(1, 1), Qt::CopyAction, none.get(), Qt::LeftButton,
+                                Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &refused);
         EXPECT_FALSE(refused.isAccepted());
     }
@@ -367,9 +410,9 @@ TEST_F(MainWindowTest, TargetFolderModes) {
 TEST_F(MainWindowTest, LegalLinksAndOpenSourceNotice) {
     const auto window = make_window();
     const QString links = window->widgets().legal_links->text();
-    const char* order[] = {"https://paraloom.example/lizenz", "https://paraloom.example/datenschutz",
-                           "https://paraloom.example/impressum", "opensource:local",
-                           "https://paraloom.example\""};
+    const char* order[] = {
+        "https://paraloom.example/lizenz", "https://paraloom.example/datenschutz",
+        "https://paraloom.example/impressum", "opensource:local", "https://paraloom.example\""};
     int at = 0;
     for (const char* address : order) {
         const int found = links.indexOf(address, at);
@@ -397,7 +440,8 @@ TEST_F(MainWindowTest, LegalLinksAndOpenSourceNotice) {
                                     QString::fromUtf8(" \u2014 ")))
             << library.name;
     }
-    EXPECT_TRUE(notice.contains(QString::fromUtf8("Qt 6 (Core, Gui, Widgets) \u2014 LGPL-3.0 \u2014 ")));
+    EXPECT_TRUE(
+        notice.contains(QString::fromUtf8("Qt 6 (Core, Gui, Widgets) \u2014 LGPL-3.0 \u2014 ")));
     EXPECT_EQ(recorder_.opened.size(), 1U);
 }
 

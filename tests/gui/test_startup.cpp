@@ -100,7 +100,8 @@ TEST(StartupError, WithoutADisplayTheProgramReportsAndLogs) {
         options.env.insert(options.env.end(), env.begin(), env.end());
         return platform::run_process({paraloom.string()}, options);
     };
-    const fs::path log_home = scratch / "home" / "ORVEL Projektentwicklung GmbH" / "ParaLoom-Fehlerprotokoll.txt";
+    const fs::path log_home =
+        scratch / "home" / "ORVEL Projektentwicklung GmbH" / "ParaLoom-Fehlerprotokoll.txt";
     for (int i = 0; i < 2; ++i) {
         const auto result = run({{"HOME", (scratch / "home").string()}, {"APPDATA", ""}});
         EXPECT_EQ(result.exit_code, 1);
@@ -117,8 +118,8 @@ TEST(StartupError, WithoutADisplayTheProgramReportsAndLogs) {
     EXPECT_EQ(entries, 2U) << text;
     EXPECT_NE(text.find("std::runtime_error: Keine grafische Anzeige"), std::string::npos);
 
-    const auto appdata = run({{"HOME", (scratch / "home").string()},
-                              {"APPDATA", (scratch / "appdata").string()}});
+    const auto appdata =
+        run({{"HOME", (scratch / "home").string()}, {"APPDATA", (scratch / "appdata").string()}});
     EXPECT_EQ(appdata.exit_code, 1);
     EXPECT_TRUE(fs::exists(scratch / "appdata" / "ORVEL Projektentwicklung GmbH" /
                            "ParaLoom-Fehlerprotokoll.txt"));

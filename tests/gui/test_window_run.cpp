@@ -6,12 +6,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QTimer>
@@ -48,9 +48,10 @@ QString qs(const fs::path& path) {
 
 // Paragraphs of about 33 words, deterministic; every `edit_every`th one changed in `changed`.
 std::vector<std::string> contract(int paragraphs, bool changed, int edit_every = 50) {
-    static const char* words[] = {"Der", "Auftragnehmer", "erbringt", "die", "Leistung",
-                                  "gemäß", "Absatz", "innerhalb", "von", "Tagen", "nach",
-                                  "Zugang", "der", "Rechnung", "zuzüglich", "Umsatzsteuer"};
+    static const char* words[] = {"Der",      "Auftragnehmer", "erbringt",  "die",
+                                  "Leistung", "gemäß",         "Absatz",    "innerhalb",
+                                  "von",      "Tagen",         "nach",      "Zugang",
+                                  "der",      "Rechnung",      "zuzüglich", "Umsatzsteuer"};
     std::vector<std::string> out;
     unsigned state = 12345;
     for (int p = 0; p < paragraphs; ++p) {
@@ -71,8 +72,10 @@ std::vector<std::string> contract(int paragraphs, bool changed, int edit_every =
 class WindowRunTest : public ::testing::Test, public GuiTest {
   protected:
     void SetUp() override {
-        old_file_ = write_text(scratch() / "alt.txt", {"Der Vertrag beginnt am 1.1.2020.", "Zweiter Absatz bleibt."});
-        new_file_ = write_text(scratch() / "neu.txt", {"Der Vertrag beginnt am 1.1.2021.", "Zweiter Absatz bleibt."});
+        old_file_ = write_text(scratch() / "alt.txt",
+                               {"Der Vertrag beginnt am 1.1.2020.", "Zweiter Absatz bleibt."});
+        new_file_ = write_text(scratch() / "neu.txt",
+                               {"Der Vertrag beginnt am 1.1.2021.", "Zweiter Absatz bleibt."});
         fs::create_directories(scratch() / "out");
         recorder_.save_answer = scratch().q("out/Ergebnis.docx");
     }
@@ -117,12 +120,16 @@ TEST_F(WindowRunTest, WordResultButtonsLogAndOpening) {
     EXPECT_EQ(recorder_.save_proposals[0], scratch().q("orvel-Compare alt vs neu.docx"));
     EXPECT_EQ(recorder_.save_filters[0], tr_q("filter_docx", "de"));
 
-    const QStringList expected = {tr_q("log_read_old", "de"), tr_q("log_read_new", "de"),
-                                  tr_q("log_compare", "de"),  tr_q("log_docx", "de"),
-                                  tr_q("log_done", "de"),     "",
-                                  tr_q("res_changes", "de", {{"n", 1LL}}),
-                                  tr_q("res_stats", "de", {{"i", 1LL}, {"d", 1LL}, {"m", 0LL}, {"s", "87.5"}}),
-                                  tr_q("created", "de") + docx};
+    const QStringList expected = {
+        tr_q("log_read_old", "de"),
+        tr_q("log_read_new", "de"),
+        tr_q("log_compare", "de"),
+        tr_q("log_docx", "de"),
+        tr_q("log_done", "de"),
+        "",
+        tr_q("res_changes", "de", {{"n", 1LL}}),
+        tr_q("res_stats", "de", {{"i", 1LL}, {"d", 1LL}, {"m", 0LL}, {"s", "87.5"}}),
+        tr_q("created", "de") + docx};
     EXPECT_EQ(testing::log_lines(*window), expected);
     ASSERT_EQ(recorder_.opened.size(), 1U);
     EXPECT_EQ(recorder_.opened[0], docx);
@@ -145,9 +152,11 @@ TEST_F(WindowRunTest, BothFormatsInEnglishOpenThePdfAndNumberTakenNames) {
     recorder_.save_answer = scratch().q("out/Ergebnis.anything");
     w.btn_compare->click();
     ASSERT_TRUE(spin_until([&] { return finished(*window); }));
-    const QStringList outputs = {scratch().q("out/Ergebnis (2).docx"), scratch().q("out/Ergebnis.pdf")};
+    const QStringList outputs = {scratch().q("out/Ergebnis (2).docx"),
+                                 scratch().q("out/Ergebnis.pdf")};
     EXPECT_EQ(window->last_outputs(), outputs);
-    EXPECT_EQ(recorder_.save_filters[0], tr_q("filter_docx", "en") + ";;" + tr_q("filter_pdf", "en"));
+    EXPECT_EQ(recorder_.save_filters[0],
+              tr_q("filter_docx", "en") + ";;" + tr_q("filter_pdf", "en"));
     EXPECT_FALSE(window->worker()->job().detail);
     EXPECT_EQ(window->worker()->job().lang, "en");
     ASSERT_EQ(recorder_.opened.size(), 1U);
@@ -253,8 +262,10 @@ TEST_F(WindowRunTest, TwoWordDocumentsGoThroughTheNativeWordMode) {
     const auto body = [](const char* text) {
         return std::string("<w:p><w:r><w:t xml:space=\"preserve\">") + text + "</w:t></w:r></w:p>";
     };
-    const auto old_docx = docx_testing::write_docx(scratch() / "alt.docx", body("Der Vertrag beginnt am 1.1.2020."));
-    const auto new_docx = docx_testing::write_docx(scratch() / "neu.docx", body("Der Vertrag beginnt am 1.1.2021."));
+    const auto old_docx =
+        docx_testing::write_docx(scratch() / "alt.docx", body("Der Vertrag beginnt am 1.1.2020."));
+    const auto new_docx =
+        docx_testing::write_docx(scratch() / "neu.docx", body("Der Vertrag beginnt am 1.1.2021."));
     const auto window = make_window();
     window->widgets().zone_old->set_path(qs(old_docx));
     window->widgets().zone_new->set_path(qs(new_docx));
@@ -381,13 +392,16 @@ TEST_F(WindowRunTest, LongComparisonKeepsTheWindowResponsiveAndMatchesTheCommand
     // The same pair and options through the command line.
     CompareJob job = window->worker()->job();
     const fs::path json = scratch() / "cli.json";
-    const auto cli = platform::run_process({paraloom.string(), old_file.string(), new_file.string(),
-                                            "--ignore-case", "--json", json.string(), "-o",
-                                            (scratch() / "cli").string()},
-                                           {.timeout = std::chrono::seconds(120)});
+    platform::RunOptions cli_options;
+    cli_options.timeout = std::chrono::seconds(120);
+    const auto cli = platform::run_process(
+        {paraloom.string(), old_file.string(), new_file.string(), "--ignore-case", "--json",
+         json.string(), "-o", (scratch() / "cli").string()},
+        cli_options);
     ASSERT_TRUE(cli.ok()) << cli.err;
     std::ifstream in(json, std::ios::binary);
-    const std::string cli_json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cli_json((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     // The window's result, as the log summarised it, through the same JSON writer.
     CompareWorker again(job);
     QSignalSpy done(&again, &CompareWorker::finished_ok);

@@ -49,7 +49,8 @@ class WindowUpdateTest : public ::testing::Test, public GuiTest {
     void manifest(const std::string& version, const std::string& sha256) {
         test::write_file(server_->root() / "version.json",
                          R"({"version": ")" + version + R"(", "url": ")" +
-                             server_->url("/ParaLoom-Setup.exe") + R"(", "sha256": ")" + sha256 + R"("})");
+                             server_->url("/ParaLoom-Setup.exe") + R"(", "sha256": ")" + sha256 +
+                             R"("})");
     }
     WindowOptions update_options(bool background) {
         WindowOptions o = options(recorder_);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "lumenta/platform/process.h"
-#include "support_gui.h"
 #include "support/require_tool.h"
+#include "support_gui.h"
 
 extern char** environ;
 
@@ -110,7 +110,8 @@ TEST(RealDisplay, WindowAppearsAndEndsCleanlyOnSigterm) {
                "XDG_RUNTIME_DIR=" + (scratch / "xdg").string(), "APPDATA="});
     ASSERT_TRUE(app.started());
 
-    const std::regex line(R"re("ParaLoom 3\.7\.5 - Dokumentenvergleich": \("paraloom" "paraloom"\)\s+(\d+)x(\d+))re");
+    const std::regex line(
+        R"re("ParaLoom 3\.7\.5 - Dokumentenvergleich": \("paraloom" "paraloom"\)\s+(\d+)x(\d+))re");
     std::smatch match;
     std::string tree;
     bool found = false;

@@ -63,14 +63,13 @@ HttpsServer::HttpsServer(const fs::path& folder)
     std::vector<std::string> ca = {"req", "-x509"};
     ca.insert(ca.end(), ec_key.begin(), ec_key.end());
     ca.insert(ca.end(), {"-keyout", p("ca.key"), "-out", p("ca.pem"), "-days", "2", "-subj",
-                         "/CN=ParaLoom Test CA", "-addext",
-                         "basicConstraints=critical,CA:TRUE", "-addext",
-                         "keyUsage=critical,keyCertSign,cRLSign"});
+                         "/CN=ParaLoom Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+                         "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
     openssl(ca);
     std::vector<std::string> csr = {"req"};
     csr.insert(csr.end(), ec_key.begin(), ec_key.end());
-    csr.insert(csr.end(), {"-keyout", p("server.key"), "-out", p("server.csr"), "-subj",
-                           "/CN=localhost"});
+    csr.insert(csr.end(),
+               {"-keyout", p("server.key"), "-out", p("server.csr"), "-subj", "/CN=localhost"});
     openssl(csr);
     write_file(folder_ / "server.ext",
                "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
@@ -81,7 +80,7 @@ HttpsServer::HttpsServer(const fs::path& folder)
 
     const std::string script = std::string(PARALOOM_SOURCE_DIR) + "/tests/updater/https_server.py";
     const fs::path portfile = folder_ / "port";
-    std::vector<std::string> args = {"/usr/bin/python3", script,       p("server.pem"),
+    std::vector<std::string> args = {"/usr/bin/python3", script,         p("server.pem"),
                                      p("server.key"),    root_.string(), portfile.string()};
     std::vector<char*> argv;
     for (auto& a : args) {

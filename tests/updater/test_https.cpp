@@ -86,8 +86,9 @@ HttpsServer* HttpsTest::server_ = nullptr;
 std::string* HttpsTest::start_error_ = nullptr;
 
 TEST_F(HttpsTest, GoodManifestNamesANewerVersion) {
-    write_file(server_root() / "good.json",
-               R"({"version": "9.9.9", "url": "https://x/y.exe", "sha256": "ab", "notes_de": "x"})");
+    write_file(
+        server_root() / "good.json",
+        R"({"version": "9.9.9", "url": "https://x/y.exe", "sha256": "ab", "notes_de": "x"})");
     const auto manifest = fetch_manifest(server_->url("/good.json"), trusted());
     ASSERT_TRUE(manifest.is_object());
     EXPECT_EQ(manifest.value("version", ""), "9.9.9");
@@ -111,9 +112,9 @@ TEST_F(HttpsTest, BodiesThatAreNoManifestMeanNoUpdate) {
     // Longer than the cap: cut at 1,000,000 bytes, the object no longer parses.
     write_file(server_root() / "big.json",
                R"({"version": "9.9.9", "pad": ")" + std::string(1'100'000, 'x') + R"("})");
-    for (const char* path : {"/array.json", "/noversion.json", "/empty_version.json",
-                             "/broken.json", "/latin1.json", "/big.json", "/missing.json",
-                             "/error"}) {
+    for (const char* path :
+         {"/array.json", "/noversion.json", "/empty_version.json", "/broken.json", "/latin1.json",
+          "/big.json", "/missing.json", "/error"}) {
         EXPECT_FALSE(check_for_update("3.7.5", server_->url(path), trusted())) << path;
     }
     EXPECT_TRUE(fetch_manifest(server_->url("/array.json"), trusted()).empty());

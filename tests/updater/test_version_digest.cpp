@@ -44,9 +44,11 @@ TEST(IsNewer, PadsWithZerosAndComparesFromTheLeft) {
         bool newer;
     };
     const Case cases[] = {
-        {"3.10", "3.9", true},  {"3.7.5", "3.7.5.0", false}, {"3.7.5.0", "3.7.5", false},
-        {"3.7.5.1", "3.7.5", true}, {"v3.8", "3.7.5", true},  {"3.7.4", "3.7.5", false},
-        {"4", "3.99.99", true},     {"", "0", false},          {"3.7.5", "3.7.5", false},
+        {"3.10", "3.9", true},       {"3.7.5", "3.7.5.0", false},
+        {"3.7.5.0", "3.7.5", false}, {"3.7.5.1", "3.7.5", true},
+        {"v3.8", "3.7.5", true},     {"3.7.4", "3.7.5", false},
+        {"4", "3.99.99", true},      {"", "0", false},
+        {"3.7.5", "3.7.5", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_newer(c.candidate, c.installed), c.newer)
@@ -76,8 +78,8 @@ TEST(HmacCompare, EqualOnlyForEqualAsciiTexts) {
 class DigestTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("paraloom_digest_test_" + std::to_string(::getpid()));
+        folder_ =
+            fs::temp_directory_path() / ("paraloom_digest_test_" + std::to_string(::getpid()));
         fs::create_directories(folder_);
         file_ = folder_ / "abc.bin";
         std::ofstream(file_, std::ios::binary) << "abc";
@@ -88,8 +90,7 @@ class DigestTest : public ::testing::Test {
 };
 
 // SHA-256("abc"), the standard's own example.
-constexpr const char* ABC =
-    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+constexpr const char* ABC = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 
 TEST_F(DigestTest, Sha256OfAFile) {
     EXPECT_EQ(detail::sha256_file(file_), ABC);
@@ -134,8 +135,8 @@ TEST(InstallerFileName, LastComponentBeforeTheQuery) {
 }
 
 TEST(LaunchInstaller, NothingIsStartedHere) {
-    const fs::path folder = fs::temp_directory_path() /
-                            ("paraloom_launch_test_" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("paraloom_launch_test_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path marker = folder / "ran";
     const fs::path script = folder / "ParaLoom-Setup.exe";

@@ -147,8 +147,7 @@ fs::path startup_log_path() {
 std::string startup_log_entry(const std::string& diagnostic,
                               std::chrono::system_clock::time_point when) {
     const auto seconds = std::chrono::time_point_cast<std::chrono::seconds>(when);
-    auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(when - seconds).count();
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(when - seconds).count();
     const std::time_t t = std::chrono::system_clock::to_time_t(seconds);
     std::tm local = {};
     ::localtime_r(&t, &local);
@@ -182,7 +181,8 @@ std::string startup_message(const std::string& diagnostic) {
 int run_inner(int argc, char** argv) {
     require_display();
     QApplication app(argc, argv);
-    app.setStyleSheet(QString::fromUtf8(STYLESHEET.data(), static_cast<qsizetype>(STYLESHEET.size())));
+    app.setStyleSheet(
+        QString::fromUtf8(STYLESHEET.data(), static_cast<qsizetype>(STYLESHEET.size())));
     MainWindow window;
     place_window(window);
     window.show();

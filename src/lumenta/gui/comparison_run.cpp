@@ -182,8 +182,8 @@ CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress)
                 job,
                 [&](const fs::path& output) {
                     output_docx::build_trackchanges_docx(*result, output, job.file_old,
-                                                         job.file_new, job.author, lang,
-                                                         job.detail, job.options);
+                                                         job.file_new, job.author, lang, job.detail,
+                                                         job.options);
                 },
                 ".docx", progress));
         }
@@ -210,10 +210,9 @@ CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress)
         if (!native_pdf) {
             engine::CompareResult pdf_result;
             if (result_is_native) {
-                pdf_result =
-                    compare_documents(extract::extract(work.old_path, job.revision_mode),
-                                      extract::extract(work.new_path, job.revision_mode),
-                                      job.options);
+                pdf_result = compare_documents(extract::extract(work.old_path, job.revision_mode),
+                                               extract::extract(work.new_path, job.revision_mode),
+                                               job.options);
             }
             const engine::CompareResult& shown = result_is_native ? pdf_result : *result;
             outcome.outputs.push_back(detail::save_result(

@@ -21,8 +21,9 @@ namespace {
 constexpr int ZONE_HEIGHT = 158;  // pixels
 
 QString open_document_dialog(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Dokument auswaehlen"), QString(),
-                                        QStringLiteral("Dokumente (*.docx *.doc *.rtf *.txt *.pdf)"));
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Dokument auswaehlen"), QString(),
+        QStringLiteral("Dokumente (*.docx *.doc *.rtf *.txt *.pdf)"));
 }
 
 }  // namespace

@@ -51,10 +51,12 @@ QPushButton* link_button(QWidget* parent) {
 
 // The wordmark: "Para" in ORVEL_BLUE, "Loom" in ORVEL_ORANGE, a superscript "®" in INK.
 QString wordmark(const QString& weight, int registered_px) {
-    const QString style = weight.isEmpty() ? QString() : QStringLiteral("font-weight:%1;").arg(weight);
-    return QStringLiteral("<span style=\"color:%1;%4\">%2</span>"
-                          "<span style=\"color:%3;%4\">%5</span>"
-                          "<sup style=\"color:%6;font-size:%7px;\">&reg;</sup>")
+    const QString style =
+        weight.isEmpty() ? QString() : QStringLiteral("font-weight:%1;").arg(weight);
+    return QStringLiteral(
+               "<span style=\"color:%1;%4\">%2</span>"
+               "<span style=\"color:%3;%4\">%5</span>"
+               "<sup style=\"color:%6;font-size:%7px;\">&reg;</sup>")
         .arg(q(ORVEL_BLUE), q(branding::PRODUCT_WORD_1), q(ORVEL_ORANGE), style,
              q(branding::PRODUCT_WORD_2), q(INK))
         .arg(registered_px);
@@ -264,8 +266,7 @@ void MainWindow::build_action_rows(QVBoxLayout* layout) {
     ui_.btn_open = link_button(ui_.root);
     ui_.btn_open->setObjectName(QStringLiteral("btn_open"));
     ui_.btn_open->setEnabled(false);
-    ui_.btn_open->setToolTip(
-        QStringLiteral("Oeffnet das zuletzt erstellte Vergleichsergebnis."));
+    ui_.btn_open->setToolTip(QStringLiteral("Oeffnet das zuletzt erstellte Vergleichsergebnis."));
     buttons->addStretch();
     buttons->addWidget(ui_.btn_reset);
     buttons->addWidget(ui_.btn_compare);
@@ -331,8 +332,7 @@ void MainWindow::build_footer(QVBoxLayout* layout) {
 }
 
 void MainWindow::connect_signals() {
-    connect(ui_.lang_combo, &QComboBox::currentIndexChanged, this,
-            [this] { language_changed(); });
+    connect(ui_.lang_combo, &QComboBox::currentIndexChanged, this, [this] { language_changed(); });
     connect(ui_.zone_old, &DropZone::fileChanged, this, [this] { update_state(); });
     connect(ui_.zone_new, &DropZone::fileChanged, this, [this] { update_state(); });
     connect(ui_.swap_btn, &QPushButton::clicked, this, [this] { swap(); });

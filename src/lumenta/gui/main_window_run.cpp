@@ -112,8 +112,8 @@ void MainWindow::start() {
     if (job.make_pdf) {
         filters << text("filter_pdf");
     }
-    const QString proposed =
-        QDir(start_dir).filePath(base + (job.make_docx ? QStringLiteral(".docx") : QStringLiteral(".pdf")));
+    const QString proposed = QDir(start_dir).filePath(
+        base + (job.make_docx ? QStringLiteral(".docx") : QStringLiteral(".pdf")));
     const QString chosen =
         options_.services.save_file(this, text("save_as"), proposed, filters.join(";;"));
     if (chosen.isEmpty()) {

@@ -46,8 +46,7 @@ QString code_of(const QComboBox* combo) {
 void MainWindow::load_settings() {
     {
         const QSignalBlocker block(ui_.lang_combo);
-        const QString code =
-            settings_.value("language", q(i18n::DEFAULT_LANGUAGE)).toString();
+        const QString code = settings_.value("language", q(i18n::DEFAULT_LANGUAGE)).toString();
         if (!select_code(ui_.lang_combo, code)) {
             ui_.lang_combo->setCurrentIndex(0);
         }
@@ -62,8 +61,7 @@ void MainWindow::load_settings() {
     ui_.chk_case->setChecked(settings_.value("ignore_case", false).toBool());
     ui_.chk_punct->setChecked(settings_.value("ignore_punct", false).toBool());
     const QString format = settings_.value("format", QStringLiteral("docx")).toString();
-    (format == "pdf" ? ui_.rb_pdf : format == "both" ? ui_.rb_both : ui_.rb_docx)
-        ->setChecked(true);
+    (format == "pdf" ? ui_.rb_pdf : format == "both" ? ui_.rb_both : ui_.rb_docx)->setChecked(true);
     {
         const QSignalBlocker block(ui_.update_combo);
         const QString update_mode = settings_.value("update/mode", QString()).toString();
@@ -161,8 +159,8 @@ QString MainWindow::open_source_notice(const std::string& lang) {
     const auto text = [&lang](const char* key) {
         return QString::fromStdString(i18n::tr(key, lang));
     };
-    return text("os_intro") + "\n\n" + lines.join('\n') + "\n\n" + text("os_lgpl_note") +
-           "\n\n" + text("os_outro");
+    return text("os_intro") + "\n\n" + lines.join('\n') + "\n\n" + text("os_lgpl_note") + "\n\n" +
+           text("os_outro");
 }
 
 void MainWindow::show_open_source_notice() {

@@ -16,8 +16,8 @@ void MainWindow::start_background_tasks() {
         return;
     }
     try {
-        background_ = std::make_unique<BackgroundTasks>(
-            std::string(PROGRAM_VERSION), options_.update_url, options_.connection);
+        background_ = std::make_unique<BackgroundTasks>(std::string(PROGRAM_VERSION),
+                                                        options_.update_url, options_.connection);
         connect(background_.get(), &BackgroundTasks::update_available, this,
                 [this](const updater::Manifest& manifest) { on_update_available(manifest); });
         background_->start();
@@ -33,7 +33,8 @@ void MainWindow::on_update_available(const updater::Manifest& manifest) {
     const QString mode = settings_.value("update/mode", QString()).toString();
     if (mode == "manual") {
         if (!options_.services.ask_yes_no(
-                this, title, QString::fromStdString(i18n::tr("upd_available_manual", language, version)))) {
+                this, title,
+                QString::fromStdString(i18n::tr("upd_available_manual", language, version)))) {
             return;
         }
     } else {
@@ -67,8 +68,8 @@ void MainWindow::update_mode_changed() {
 }
 
 void MainWindow::check_update_now() {
-    if (auto manifest = updater::check_for_update(PROGRAM_VERSION, options_.update_url,
-                                                  options_.connection)) {
+    if (auto manifest =
+            updater::check_for_update(PROGRAM_VERSION, options_.update_url, options_.connection)) {
         on_update_available(*manifest);
         return;
     }

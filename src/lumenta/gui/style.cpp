@@ -8,11 +8,11 @@ namespace {
 
 const std::string& stylesheet_text() {
     static const std::string text = [] {
-        const std::string navy(NAVY), navy_dark(NAVY_DARK), gold(GOLD), cream(CREAM),
-            grey(GREY);
+        const std::string navy(NAVY), navy_dark(NAVY_DARK), gold(GOLD), cream(CREAM), grey(GREY);
         std::string s;
         s += "QMainWindow, QWidget#root, QScrollArea#rootscroll, "
-             "QScrollArea#rootscroll > QWidget > QWidget { background-color: " + cream + "; }\n";
+             "QScrollArea#rootscroll > QWidget > QWidget { background-color: " +
+             cream + "; }\n";
         s += "QLabel#subtitle { color: " + grey + "; }\n";
         s += "QFrame#dropzone { background: #FFFFFF; border: 2px dashed #B9C4D8; "
              "border-radius: 10px; }\n";

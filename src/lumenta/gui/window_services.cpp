@@ -12,8 +12,7 @@ namespace lumenta::gui {
 
 namespace {
 
-void message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-             const QString& text) {
+void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
