@@ -257,6 +257,18 @@ TEST_F(Cli, WordResultIsNumberedWhenTheNameIsTaken) {
         << second.out;
 }
 
+// Word and PDF are written at the same time; their lines keep the order Word, PDF, summary.
+TEST_F(Cli, WordAndPdfAreAnnouncedInOrder) {
+    const auto a = write("alt.txt", "Der Vertrag beginnt am 1.1.2020.\n");
+    const auto b = write("neu.txt", "Der Vertrag beginnt am 1.1.2021.\n");
+    const auto r = run({a, b, "--docx", "--pdf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string base = (dir_ / "orvel-Compare alt vs neu").string();
+    EXPECT_EQ(r.out, "Erstellt: " + base + ".docx\nErstellt: " + base +
+                         ".pdf\nErgebnis: 1 Abweichungen (davon 0 Woerter lediglich verschoben), "
+                         "Uebereinstimmung 80.0 Prozent.\n");
+}
+
 TEST_F(Cli, JsonResultComesAfterTheDocumentsAndBeforeTheSummary) {
     const auto a = write("alt.txt",
                          "Erster Absatz mit dem Satz: Die Kosten traegt der Kaeufer "
