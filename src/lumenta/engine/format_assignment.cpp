@@ -1,8 +1,8 @@
 // Paragraph formats for the result paragraphs, and the count of format changes.
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
-#include <unordered_map>
 
 #include "lumenta/engine/detail.h"
 #include "lumenta/text/unicode.h"
@@ -12,24 +12,27 @@ namespace lumenta::engine::detail {
 namespace {
 
 // Finds, from a cursor onwards, the first paragraph whose normalised text equals a given one.
+// The positions are kept sorted by (text, position): 4 bytes a paragraph.
 class ForwardFinder {
   public:
     // `normalised` must outlive the finder.
-    explicit ForwardFinder(std::span<const std::string_view> normalised) {
-        for (std::size_t k = 0; k < normalised.size(); ++k) {
-            positions_[normalised[k]].push_back(k);
+    explicit ForwardFinder(std::span<const std::string_view> normalised) : texts_(normalised) {
+        order_.resize(normalised.size());
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+            order_[k] = static_cast<std::uint32_t>(k);
         }
+        std::sort(order_.begin(), order_.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return texts_[x] != texts_[y] ? texts_[x] < texts_[y] : x < y;
+        });
     }
 
     // Position of the first match at or after the cursor; moves the cursor past it.
     std::optional<std::size_t> find(std::string_view normalised) {
-        const auto it = positions_.find(normalised);
-        if (it == positions_.end()) {
-            return std::nullopt;
-        }
-        const auto& list = it->second;
-        const auto at = std::lower_bound(list.begin(), list.end(), cursor_);
-        if (at == list.end()) {
+        const auto at = std::lower_bound(order_.begin(), order_.end(), normalised,
+                                         [&](std::uint32_t k, std::string_view t) {
+                                             return texts_[k] != t ? texts_[k] < t : k < cursor_;
+                                         });
+        if (at == order_.end() || texts_[*at] != normalised) {
             return std::nullopt;
         }
         cursor_ = *at + 1;
@@ -37,7 +40,8 @@ class ForwardFinder {
     }
 
   private:
-    std::unordered_map<std::string_view, std::vector<std::size_t>> positions_;
+    std::span<const std::string_view> texts_;
+    std::vector<std::uint32_t> order_;
     std::size_t cursor_ = 0;
 };
 

@@ -23,8 +23,8 @@ std::pair<std::vector<std::string>, std::vector<ParaFormat>> strip_pairs(
 
 // The record of a plain-text reading: one paragraph per line, each cleaned, with a default
 // format; empty lines at both ends dropped.
-ExtractedDocument plain_document(const std::vector<std::string>& lines,
-                                 const std::filesystem::path& path, std::string_view source_format);
+ExtractedDocument plain_document(std::vector<std::string> lines, const std::filesystem::path& path,
+                                 std::string_view source_format);
 
 ExtractedDocument extract_txt(const std::filesystem::path& path);
 ExtractedDocument extract_rtf(const std::filesystem::path& path);

@@ -6,39 +6,48 @@
 
 namespace lumenta::extract::detail {
 
+// One pass over the UTF-8 bytes: characters are decoded only to be classified, and copied
+// as they stand (an invalid byte becomes U+FFFD, as a decoded round trip gives it).
 std::string clean_text(const std::optional<std::string_view>& text) {
     if (!text) {
         return {};
     }
-    const std::u32string in = text::to_u32(*text);
-    std::u32string out;
+    const std::string_view in = *text;
+    std::string out;
     out.reserve(in.size());
     bool in_blank_run = false;
-    for (char32_t c : in) {
+    std::size_t kept = 0;  // out's length up to its last character that is not white space
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const std::size_t at = i;
+        char32_t c = text::next_code_point(in, i);
         if (c == U'\u00A0' || c == U'\u2028' || c == U'\u2029') {
             c = U' ';
         } else if (c == U'\uFEFF') {
             continue;
         }
         if (c == U' ' || c == U'\t') {
-            if (!in_blank_run) {
-                out.push_back(U' ');
+            if (!in_blank_run && !out.empty()) {
+                out.push_back(' ');
             }
             in_blank_run = true;
             continue;
         }
         in_blank_run = false;
-        out.push_back(c);
+        if (out.empty() && text::is_space(c)) {
+            continue;  // white space at the start goes
+        }
+        if (c == U'\uFFFD' && !text::is_valid_utf8(in.substr(at, i - at))) {
+            text::append_utf8(out, c);
+        } else {
+            out.append(in.substr(at, i - at));
+        }
+        if (!text::is_space(c)) {
+            kept = out.size();
+        }
     }
-    std::size_t begin = 0;
-    std::size_t end = out.size();
-    while (begin < end && text::is_space(out[begin])) {
-        ++begin;
-    }
-    while (end > begin && text::is_space(out[end - 1])) {
-        --end;
-    }
-    return text::to_utf8(std::u32string_view(out).substr(begin, end - begin));
+    out.resize(kept);
+    return out;
 }
 
 std::pair<std::vector<std::string>, std::vector<ParaFormat>> strip_pairs(
@@ -61,16 +70,25 @@ std::pair<std::vector<std::string>, std::vector<ParaFormat>> strip_pairs(
     return lists;
 }
 
-ExtractedDocument plain_document(const std::vector<std::string>& lines,
-                                 const std::filesystem::path& path,
+ExtractedDocument plain_document(std::vector<std::string> lines, const std::filesystem::path& path,
                                  std::string_view source_format) {
-    std::vector<TextFormatPair> pairs;
-    pairs.reserve(lines.size());
-    for (const std::string& line : lines) {
-        pairs.emplace_back(clean_text(line), ParaFormat{});
+    for (std::string& line : lines) {
+        line = clean_text(line);  // one line at a time: no second copy of the whole text
     }
+    std::size_t end = lines.size();
+    while (end > 0 && lines[end - 1].empty()) {
+        --end;
+    }
+    std::size_t begin = 0;
+    while (begin < end && lines[begin].empty()) {
+        ++begin;
+    }
+    lines.resize(end);
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(begin));
+    lines.shrink_to_fit();
     ExtractedDocument doc;
-    std::tie(doc.paragraphs, doc.formats) = strip_pairs(std::move(pairs));
+    doc.formats.assign(lines.size(), ParaFormat{});
+    doc.paragraphs = std::move(lines);
     doc.source_path = path_text(path);
     doc.source_format = std::string(source_format);
     return doc;

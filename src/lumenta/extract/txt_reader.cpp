@@ -73,52 +73,63 @@ std::optional<std::u32string> decode_by_wide_bom(std::string_view bytes) {
     return std::nullopt;
 }
 
-// UTF-8 (without its byte-order mark), else Windows-1252, else ISO-8859-1, which accepts
-// every byte.
-std::u32string decode_text_file(std::string_view bytes) {
+// The text split into lines at CR LF, lone CR and LF, each line as UTF-8 made by `line_of`
+// from the piece between the breaks.
+template <typename Text, typename LineOf>
+std::vector<std::string> split_lines(const Text& text, LineOf&& line_of) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line_of(start, i));
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            start = i + 1;
+        }
+    }
+    lines.push_back(line_of(start, text.size()));
+    return lines;
+}
+
+// The lines of a text file: UTF-16 or UTF-32 after their byte-order marks, else UTF-8
+// (without its byte-order mark), else Windows-1252, else ISO-8859-1, which accepts every byte.
+// UTF-8 and the single-byte encodings are split as bytes (CR and LF are never part of another
+// character), so only one line at a time is decoded.
+std::vector<std::string> decode_lines(std::string_view bytes) {
     if (auto wide = decode_by_wide_bom(bytes)) {
-        return std::move(*wide);
+        const std::u32string& text = *wide;
+        return split_lines(text, [&](std::size_t from, std::size_t to) {
+            return text::to_utf8(std::u32string_view(text).substr(from, to - from));
+        });
     }
     if (text::is_valid_utf8(bytes)) {
         if (bytes.starts_with(UTF8_BOM)) {
             bytes.remove_prefix(UTF8_BOM.size());
         }
-        return text::to_u32(bytes);
+        return split_lines(bytes, [&](std::size_t from, std::size_t to) {
+            return std::string(bytes.substr(from, to - from));
+        });
     }
     const bool windows_1252 = fits_windows_1252(bytes);
-    std::u32string out;
-    out.reserve(bytes.size());
-    for (char b : bytes) {
-        const auto byte = static_cast<unsigned char>(b);
-        out.push_back(windows_1252 ? decode_code_page_byte(1252, byte) : char32_t{byte});
-    }
-    return out;
-}
-
-// The text split into lines at CR LF, lone CR and LF.
-std::vector<std::string> split_lines(std::u32string_view text) {
-    std::vector<std::string> lines;
-    std::u32string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = text[i];
-        if (c == U'\r' || c == U'\n') {
-            lines.push_back(text::to_utf8(line));
-            line.clear();
-            if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') {
-                ++i;
-            }
-        } else {
-            line.push_back(c);
+    return split_lines(bytes, [&](std::size_t from, std::size_t to) {
+        std::string line;
+        line.reserve(to - from);
+        for (const char b : bytes.substr(from, to - from)) {
+            const auto byte = static_cast<unsigned char>(b);
+            text::append_utf8(line,
+                              windows_1252 ? decode_code_page_byte(1252, byte) : char32_t{byte});
         }
-    }
-    lines.push_back(text::to_utf8(line));
-    return lines;
+        return line;
+    });
 }
 
 }  // namespace
 
 ExtractedDocument extract_txt(const std::filesystem::path& path) {
-    return plain_document(split_lines(decode_text_file(read_file_bytes(path))), path, "TXT");
+    std::vector<std::string> lines = decode_lines(read_file_bytes(path));
+    return plain_document(std::move(lines), path, "TXT");
 }
 
 }  // namespace lumenta::extract::detail

@@ -289,6 +289,22 @@ std::string collapse_spaces(std::string_view utf8) {
 }
 
 bool is_collapsed(std::string_view utf8) {
+    if (utf8.empty()) {
+        return true;
+    }
+    // ASCII text needs no decoding (speedup; same answer as the general loop below).
+    if (is_ascii(utf8)) {
+        if (utf8.front() == ' ' || utf8.back() == ' ') {
+            return false;
+        }
+        for (std::size_t k = 0; k < utf8.size(); ++k) {
+            const auto ch = static_cast<unsigned char>(utf8[k]);
+            if (ch == ' ' ? utf8[k + 1] == ' ' : is_space(ch)) {
+                return false;
+            }
+        }
+        return true;
+    }
     std::size_t i = 0;
     bool after_space = true;  // at the start a space is as wrong as after another space
     while (i < utf8.size()) {
