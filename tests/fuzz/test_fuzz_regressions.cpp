@@ -7,11 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "entries.h"
 
 namespace fs = std::filesystem;
+
+namespace lumenta::fuzz {
+// The target's name in the test's description.
+void PrintTo(const Target& target, std::ostream* out) {
+    *out << target.name;
+}
+}  // namespace lumenta::fuzz
 
 namespace {
 
