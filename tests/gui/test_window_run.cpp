@@ -352,6 +352,9 @@ TEST_F(WindowRunTest, ClosingDuringARunWaitsForTheWorker) {
     ASSERT_TRUE(window->worker() != nullptr && window->worker()->isRunning());
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->worker()->isRunning());
+    // The run's end, still queued, no longer opens the result of a closed window.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder_.opened.empty());
     window.reset();  // destroying the window now never meets a running thread
     EXPECT_GT(fs::file_size(scratch() / "out" / "Ergebnis.docx"), 10000U);
     EXPECT_GT(fs::file_size(scratch() / "out" / "Ergebnis.pdf"), 10000U);

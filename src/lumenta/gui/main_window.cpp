@@ -388,6 +388,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    closing_ = true;
     if (worker_ && worker_->isRunning()) {
         // The results are written under temporary names and renamed when complete: waiting
         // for the run means the program never ends with a half-written result.

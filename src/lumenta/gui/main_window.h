@@ -158,6 +158,7 @@ class MainWindow : public QMainWindow {
     std::string revision_mode_ = "final";
     bool has_revisions_ = false;
     bool running_ = false;
+    bool closing_ = false;  // the window is closing: results of a run are no longer shown
     bool links_connected_ = false;
 };
 

@@ -154,11 +154,17 @@ void MainWindow::start() {
 }
 
 void MainWindow::on_progress(int percent, const QString& text) {
+    if (closing_) {
+        return;
+    }
     ui_.progress->setValue(percent);
     append_log(text);
 }
 
 void MainWindow::on_done(const engine::CompareResult& result, const QStringList& paths) {
+    if (closing_) {
+        return;
+    }
     running_ = false;
     ui_.btn_compare->setEnabled(true);
     last_outputs_ = paths;
@@ -206,6 +212,9 @@ void MainWindow::on_done(const engine::CompareResult& result, const QStringList&
 }
 
 void MainWindow::on_failed(const QString& diagnostic) {
+    if (closing_) {
+        return;
+    }
     running_ = false;
     ui_.btn_compare->setEnabled(true);
     append_log(QStringLiteral("FEHLER:"));
