@@ -109,7 +109,8 @@ TEST(NativeCorpus, EveryDocxPairRoundTrips) {
         EXPECT_EQ(accepted, new_doc);
         exact_accept += accepted == new_doc;
         if (lumenta::extract::file_extension(pair.old_path) == ".docx") {
-            const auto old_doc = view(pair.old_path, false);
+            // Both documents are read with their own revisions accepted.
+            const auto old_doc = view(pair.old_path, true);
             const auto rejected = view(job.output_path, false, old_doc.size());
             if (outcome.unmarked_paragraphs.empty()) {
                 EXPECT_EQ(rejected, old_doc);

@@ -276,7 +276,7 @@ TEST_P(NativeMarkup, Behaves) {
     c.check(w);
     if (c.round_trip) {
         const auto new_view = view(job.new_path, true);
-        const auto old_view = view(job.old_path, false);
+        const auto old_view = view(job.old_path, true);
         EXPECT_EQ(view(job.output_path, true, new_view.size()), new_view);
         EXPECT_EQ(view(job.output_path, false, old_view.size()), old_view);
     }
