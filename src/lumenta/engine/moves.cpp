@@ -132,6 +132,7 @@ class MoveDetector {
                 std::sort(c.tokens.begin(), c.tokens.end());
             }
         }
+        holds_.assign(order.size(), 0);
         postings_.assign(order.size(), {});
         for (std::size_t i = 0; i < insertions_.size(); ++i) {
             for (const std::uint32_t t : insertions_[i].tokens) {
@@ -211,6 +212,9 @@ class MoveDetector {
             MoveCandidate* best = nullptr;
             double best_ratio = 0.0;
             std::uint64_t work = 1;
+            for (const std::uint32_t t : del.tokens) {
+                holds_[t] = 1;
+            }
             // Speedup: only insertions found through the index can reach the threshold; the
             // others would be passed over by the bound test below.
             for (const std::uint32_t at : candidates_of(del, work)) {
@@ -228,10 +232,14 @@ class MoveDetector {
                 if (2.0 * shorter / total < MOVE_SIMILARITY) {
                     continue;
                 }
-                work += del.sorted.size() + ins.sorted.size();
-                const double bound =
-                    2.0 * static_cast<double>(multiset_intersection(del.sorted, ins.sorted)) /
-                    total;
+                // The common tokens are the common words counted with multiplicity (speedup
+                // over intersecting the sorted word lists).
+                work += ins.tokens.size();
+                std::size_t common = 0;
+                for (const std::uint32_t t : ins.tokens) {
+                    common += holds_[t];
+                }
+                const double bound = 2.0 * static_cast<double>(common) / total;
                 if (bound < MOVE_SIMILARITY || bound <= best_ratio) {
                     continue;
                 }
@@ -241,6 +249,9 @@ class MoveDetector {
                     best = &ins;
                     best_ratio = ratio;
                 }
+            }
+            for (const std::uint32_t t : del.tokens) {
+                holds_[t] = 0;
             }
             if (budget_ != nullptr) {
                 budget_->charge(work, WorkKind::moves);
@@ -339,6 +350,7 @@ class MoveDetector {
     std::vector<std::uint32_t> stamp_;                  // per insertion: last query that saw it
     std::uint32_t query_ = 0;
     std::vector<std::uint32_t> found_;
+    std::vector<std::uint8_t> holds_;  // per token: 1 while the deletion searched for holds it
     int next_id_ = 0;
 };
 

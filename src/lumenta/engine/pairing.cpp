@@ -123,6 +123,7 @@ class Block {
 
     const Side& old_side() const { return old_; }
     const Side& new_side() const { return new_; }
+    std::size_t token_count() const { return token_count_; }
 
   private:
     // Runs of equal ids in a sorted id list: (id, count).
@@ -213,80 +214,114 @@ class Block {
 
 // Per-thread buffers of the candidate search.
 struct Scratch {
-    std::vector<std::uint32_t> stamp;  // per paragraph of the other side: query that saw it
-    std::uint32_t query = 0;
-    std::vector<std::uint32_t> seen;
+    std::vector<std::uint32_t> stamp;  // per paragraph of the other side: search that saw it
+    std::uint32_t search = 0;
+    std::vector<PairCandidate> seen;  // paragraphs seen by this search, with their bounds
     std::vector<PairCandidate> found;
+    std::vector<std::uint8_t> holds;  // per token: 1 when the searching paragraph holds it
 };
 
-Scratch make_scratch(std::size_t other_count) {
+Scratch make_scratch(std::size_t other_count, std::size_t token_count) {
     Scratch s;
     s.stamp.assign(other_count, 0);
+    s.holds.assign(token_count, 0);
     return s;
 }
 
-// The paragraphs of `other` whose bound with `q` reaches `level` (at least
-// PARA_MATCH_THRESHOLD), into s.found in index order. Returns the work spent.
-std::uint64_t find_candidates(const BlockParagraph& q, const Side& other, double level,
-                              Scratch& s) {
-    s.found.clear();
-    const std::size_t words = q.words.size();
-    if (words == 0) {
-        for (const std::size_t n : other.empty) {
-            s.found.push_back({n, 1.0});
+// The candidates of one paragraph `q` among the paragraphs of `other`, level by level. Each
+// paragraph's bound is computed once, when a probe first meets it.
+class CandidateSearch {
+  public:
+    CandidateSearch(const BlockParagraph& q, const Side& other, Scratch& s)
+        : q_(q), other_(other), s_(s) {
+        if (++s_.search == 0) {  // the stamps wrapped round: start afresh
+            std::fill(s_.stamp.begin(), s_.stamp.end(), 0);
+            s_.search = 1;
         }
-        return other.empty.size() + 1;
-    }
-    if (++s.query == 0) {  // the stamps wrapped round: start afresh
-        std::fill(s.stamp.begin(), s.stamp.end(), 0);
-        s.query = 1;
-    }
-    s.seen.clear();
-    std::uint64_t work = 1;
-    auto see = [&](std::uint32_t n) {
-        if (s.stamp[n] != s.query) {
-            s.stamp[n] = s.query;
-            s.seen.push_back(n);
+        s_.seen.clear();
+        for (const std::uint32_t t : q_.tokens) {
+            s_.holds[t] = 1;
         }
-    };
-    // Paragraphs at least as long: they hold one of q's prefix tokens.
-    const std::size_t prefix = prefix_length(words, level);
-    for (std::size_t pos = 0; pos < prefix; ++pos) {
-        const auto& list = other.postings[q.tokens[pos]];
-        work += list.size();
-        for (const std::uint32_t n : list) {
-            if (other.paragraphs[n].words.size() >= words) {
-                see(n);
+    }
+
+    ~CandidateSearch() {
+        for (const std::uint32_t t : q_.tokens) {
+            s_.holds[t] = 0;
+        }
+    }
+
+    CandidateSearch(const CandidateSearch&) = delete;
+    CandidateSearch& operator=(const CandidateSearch&) = delete;
+
+    // Puts the paragraphs whose bound is at least `level` (PARA_MATCH_THRESHOLD or above)
+    // and below `above` into s.found, in index order. Levels must fall from call to call.
+    // Returns the work spent.
+    std::uint64_t next_level(double level, double above) {
+        s_.found.clear();
+        const std::size_t words = q_.words.size();
+        if (words == 0) {
+            if (1.0 >= level && 1.0 < above) {
+                for (const std::size_t n : other_.empty) {
+                    s_.found.push_back({n, 1.0});
+                }
+            }
+            return other_.empty.size() + 1;
+        }
+        std::uint64_t work = 1;
+        // Paragraphs at least as long: they hold one of q's prefix tokens.
+        const std::size_t prefix = prefix_length(words, level);
+        for (; probed_ < prefix; ++probed_) {
+            const auto& list = other_.postings[q_.tokens[probed_]];
+            work += list.size();
+            for (const std::uint32_t n : list) {
+                if (other_.paragraphs[n].words.size() >= words) {
+                    work += see(n);
+                }
             }
         }
-    }
-    // Shorter paragraphs: one of their prefix tokens is among q's tokens. Their prefixes are
-    // at most as long as that of a paragraph one word shorter than q.
-    const std::size_t shorter_prefix = prefix_length(words - 1, level);
-    for (const std::uint32_t t : q.tokens) {
-        for (const auto& [pos, n] : other.prefix_postings[t]) {
-            if (pos >= shorter_prefix) {
-                break;
-            }
-            ++work;
-            const std::size_t n_words = other.paragraphs[n].words.size();
-            if (n_words < words && pos < prefix_length(n_words, level)) {
-                see(n);
+        // Shorter paragraphs: one of their prefix tokens is among q's tokens. Their prefixes
+        // are at most as long as that of a paragraph one word shorter than q.
+        const std::size_t shorter_prefix = prefix_length(words - 1, level);
+        for (const std::uint32_t t : q_.tokens) {
+            for (const auto& [pos, n] : other_.prefix_postings[t]) {
+                if (pos >= shorter_prefix) {
+                    break;
+                }
+                ++work;
+                const std::size_t n_words = other_.paragraphs[n].words.size();
+                if (n_words < words && pos < prefix_length(n_words, level)) {
+                    work += see(n);
+                }
             }
         }
-    }
-    std::sort(s.seen.begin(), s.seen.end());
-    for (const std::uint32_t n : s.seen) {
-        const BlockParagraph& p = other.paragraphs[n];
-        work += q.sorted.size() + p.sorted.size();
-        const double bound =
-            bound_of(multiset_intersection(q.sorted, p.sorted), words, p.words.size());
-        if (bound >= level) {
-            s.found.push_back({n, bound});
+        for (const PairCandidate& c : s_.seen) {
+            if (c.bound >= level && c.bound < above) {
+                s_.found.push_back(c);
+            }
         }
+        std::sort(s_.found.begin(), s_.found.end(),
+                  [](const PairCandidate& x, const PairCandidate& y) { return x.other < y.other; });
+        return work;
     }
-    return work;
-}
+
+  private:
+    // Notes paragraph n with its bound unless seen before; returns the work spent.
+    std::uint64_t see(std::uint32_t n) {
+        if (s_.stamp[n] == s_.search) {
+            return 0;
+        }
+        s_.stamp[n] = s_.search;
+        const BlockParagraph& p = other_.paragraphs[n];
+        s_.seen.push_back({n, bound_of(multiset_intersection(q_.sorted, p.sorted), q_.words.size(),
+                                       p.words.size())});
+        return q_.sorted.size() + p.sorted.size();
+    }
+
+    const BlockParagraph& q_;
+    const Side& other_;
+    Scratch& s_;
+    std::size_t probed_ = 0;  // q's prefix tokens probed so far
+};
 
 // The first paragraph of `other` with the highest similarity to `q` (at least the
 // threshold), or NONE: the answer of visiting every candidate of the threshold by falling
@@ -298,12 +333,10 @@ std::size_t best_partner(const BlockParagraph& q, bool q_is_old, const Side& oth
     double best_value = 0.0;
     double above = std::numeric_limits<double>::infinity();  // bounds seen at earlier levels
     std::uint64_t work = 0;
+    CandidateSearch search(q, other, s);
     for (const double level : LEVELS) {
-        work += find_candidates(q, other, level, s);
+        work += search.next_level(level, above);
         auto& found = s.found;
-        found.erase(std::remove_if(found.begin(), found.end(),
-                                   [&](const PairCandidate& c) { return c.bound >= above; }),
-                    found.end());
         std::sort(found.begin(), found.end(), [](const PairCandidate& x, const PairCandidate& y) {
             return x.bound != y.bound ? x.bound > y.bound : x.other < y.other;
         });
@@ -340,9 +373,11 @@ std::size_t best_partner(const BlockParagraph& q, bool q_is_old, const Side& oth
 }
 
 // best_partner of each paragraph of `queries` listed in `which`, into out[which[k]].
-void best_partners(const Side& queries, bool queries_are_old, const std::vector<std::size_t>& which,
-                   const Side& other, std::vector<std::size_t>& out, WorkBudget* budget) {
-    auto make = [&] { return make_scratch(other.paragraphs.size()); };
+void best_partners(const Block& block, bool queries_are_old, const std::vector<std::size_t>& which,
+                   std::vector<std::size_t>& out, WorkBudget* budget) {
+    const Side& queries = queries_are_old ? block.old_side() : block.new_side();
+    const Side& other = queries_are_old ? block.new_side() : block.old_side();
+    auto make = [&] { return make_scratch(other.paragraphs.size(), block.token_count()); };
     auto work = [&](Scratch& s, std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
             out[which[k]] =
@@ -365,9 +400,9 @@ PairingCandidates pairing_candidates(std::span<const std::string_view> old_norm,
     PairingCandidates out;
     const double level = std::max(threshold, PARA_MATCH_THRESHOLD);
     auto collect = [&](const Side& queries, const Side& other, auto& lists) {
-        Scratch s = make_scratch(other.paragraphs.size());
+        Scratch s = make_scratch(other.paragraphs.size(), block.token_count());
         for (const auto& q : queries.paragraphs) {
-            find_candidates(q, other, level, s);
+            CandidateSearch(q, other, s).next_level(level, std::numeric_limits<double>::infinity());
             lists.push_back(s.found);
         }
     };
@@ -380,15 +415,13 @@ std::vector<std::pair<std::size_t, std::size_t>> pair_replace_block(
     std::span<const std::string_view> old_norm, std::span<const std::string_view> new_norm,
     WorkBudget* budget) {
     const Block block(old_norm, new_norm);
-    const Side& olds = block.old_side();
-    const Side& news = block.new_side();
 
     std::vector<std::size_t> all_old(old_norm.size());
     for (std::size_t o = 0; o < all_old.size(); ++o) {
         all_old[o] = o;
     }
     std::vector<std::size_t> best_new(old_norm.size(), NONE);
-    best_partners(olds, true, all_old, news, best_new, budget);
+    best_partners(block, true, all_old, best_new, budget);
 
     // Only the new paragraphs that are some old paragraph's best need their own best.
     std::vector<bool> wanted(new_norm.size(), false);
@@ -404,7 +437,7 @@ std::vector<std::pair<std::size_t, std::size_t>> pair_replace_block(
         }
     }
     std::vector<std::size_t> best_old(new_norm.size(), NONE);
-    best_partners(news, false, asked, olds, best_old, budget);
+    best_partners(block, false, asked, best_old, budget);
 
     std::vector<std::size_t> partner_of_new(new_norm.size(), NONE);
     for (std::size_t o = 0; o < best_new.size(); ++o) {
