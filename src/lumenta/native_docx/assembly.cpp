@@ -148,6 +148,8 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements, xmlNode* contain
             if (!rev.flat) {
                 mark_paragraph_mark(el, engine::OP_DELETE, rev);
             }
+        } else {
+            report.unmarked.push_back(index);  // nowhere to put it: listed in the schedule only
         }
     }
     return report;

@@ -133,7 +133,9 @@ void mark_paragraph_mark(xmlNode* p, std::string_view op, const Revision& rev);
 
 // What writing one result into one part did.
 struct ApplyReport {
-    std::vector<std::size_t> unmarked;  // result paragraphs left unmarked (field-protected)
+    // Result paragraphs left unmarked: field-protected ones, and deleted ones that had no
+    // place (a part whose every paragraph was deleted).
+    std::vector<std::size_t> unmarked;
 };
 
 // Writes `result` into the paragraphs `elements` of a part. `container` receives deleted
