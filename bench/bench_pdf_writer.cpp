@@ -3,13 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "bench_support_pdf.h"
+#include "lumenta/output_pdf/layout.h"
+#include "lumenta/output_pdf/redline_parts.h"
 #include "lumenta/output_pdf/redline_pdf.h"
+#include "lumenta/output_pdf/styles.h"
 #include "lumenta/text/unicode.h"
 
 namespace {
@@ -44,6 +48,31 @@ void BM_RedlinePdf(benchmark::State& state) {
     fs::remove(out);
 }
 BENCHMARK(BM_RedlinePdf)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same body and schedule laid out with a given number of shaping threads (the second
+// argument; wall time, since the work is spread over threads).
+void BM_LayoutThreads(benchmark::State& state) {
+    namespace pdf = lumenta::output_pdf;
+    const auto result = bench::large_redline(static_cast<int>(state.range(0)), 50, 500);
+    pdf::Story story;
+    pdf::detail::append_body(story, result, "de");
+    story.push_back(pdf::detail::changes_table(result.changes, "de"));
+    const fs::path out = fs::temp_directory_path() / "paraloom_bench_layout.pdf";
+    pdf::DocumentInfo info{"Dokumentenvergleich", "ParaLoom"};
+    info.date = std::chrono::system_clock::time_point(std::chrono::seconds(1700000000));
+    for (auto _ : state) {
+        pdf::write_pdf(story, pdf::PageSetup{}, info, pdf::detail::footer("Seite"), out,
+                       lumenta::util::IfTaken::replace, static_cast<unsigned>(state.range(1)));
+    }
+    state.counters["pages"] = count_pages(out);
+    fs::remove(out);
+}
+BENCHMARK(BM_LayoutThreads)
+    ->Args({2000, 1})
+    ->Args({2000, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -196,6 +196,16 @@ class ContractGenerator {
         return pair;
     }
 
+    // A revision in which every paragraph but the section headings is slightly edited.
+    DocumentPair every_paragraph_edited(int paragraphs, int words_per_paragraph) {
+        DocumentPair pair;
+        pair.old_paragraphs = document(paragraphs, words_per_paragraph);
+        for (const auto& p : pair.old_paragraphs) {
+            pair.new_paragraphs.push_back(p.rfind("\u00A7 ", 0) == 0 ? p : slight_edit(p));
+        }
+        return pair;
+    }
+
   private:
     std::mt19937 rng_;
 };

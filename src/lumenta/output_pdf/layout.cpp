@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -14,8 +15,9 @@
 #include "lumenta/output_pdf/handles.h"
 #include "lumenta/output_pdf/jpeg_image.h"
 #include "lumenta/output_pdf/paragraph_layout.h"
+#include "lumenta/output_pdf/shaping.h"
 #include "lumenta/output_pdf/table_layout.h"
-#include "lumenta/util/temporary_sibling.h"
+#include "lumenta/util/pending_file.h"
 
 namespace lumenta::output_pdf {
 
@@ -23,29 +25,52 @@ namespace fs = std::filesystem;
 
 namespace {
 
+}  // namespace
+
+namespace detail {
+
+struct CachedLine {
+    PangoLayoutPtr layout;
+    ParagraphStyle style;
+    std::vector<Run> runs;
+};
+
+struct LineCache {
+    std::vector<CachedLine> slots;
+};
+
+}  // namespace detail
+
+namespace {
+
 // Room below which content counts as touching the bottom of the frame (rounding).
 constexpr double EPSILON = 0.01;
-
-PangoContextPtr make_context() {
-    PangoContextPtr context(pango_font_map_create_context(detail::process_font_map()));
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(context.get(), options);
-    cairo_font_options_destroy(options);
-    pango_cairo_context_set_resolution(context.get(), 72.0);
-    return context;
-}
 
 [[noreturn]] void write_failed(const fs::path& output, const char* cause) {
     throw std::runtime_error("Die PDF-Datei kann nicht geschrieben werden: " + output.string() +
                              " (" + cause + ")");
 }
 
+// Every paragraph of the story, body and table cells, in the order the flow sets them.
+std::vector<detail::ShapeJob> shape_jobs(const Story& story, const PageSetup& setup) {
+    std::vector<detail::ShapeJob> jobs;
+    for (const Flowable& item : story) {
+        if (const auto* p = std::get_if<Paragraph>(&item)) {
+            jobs.push_back({p, setup.frame_width()});
+        } else if (const auto* t = std::get_if<Table>(&item);
+                   t != nullptr && !t->rows.empty() && !t->col_widths.empty()) {
+            detail::append_shape_jobs(*t, jobs);
+        }
+    }
+    return jobs;
+}
+
 // The state of one run of the layout: the current page and the position on it.
 struct Flow {
     cairo_t* cr;
-    PangoContext* pango;
+    PangoContext* pango;  // for the page callback
+    detail::Shaper& shaper;
+    detail::LineCache& lines;
     const PageSetup& setup;
     const PageCallback& on_page;
     std::map<fs::path, JpegImage> images;
@@ -68,7 +93,7 @@ struct Flow {
         y = top();
         if (on_page) {
             cairo_save(cr);
-            on_page(PageCanvas{cr, pango, pages, &setup});
+            on_page(PageCanvas{cr, pango, pages, &setup, &lines});
             cairo_restore(cr);
         }
     }
@@ -111,8 +136,7 @@ void draw_image(cairo_t* cr, const JpegImage& img, double x, double y, double w,
 }
 
 void flow_paragraph(Flow& flow, const Paragraph& paragraph) {
-    const detail::LaidParagraph laid =
-        detail::lay_out_paragraph(flow.pango, paragraph, flow.setup.frame_width());
+    const detail::LaidParagraph laid = flow.shaper.next(paragraph);
     const ParagraphStyle& style = paragraph.style;
     flow.open_page();
     if (!flow.at_top()) {
@@ -236,7 +260,7 @@ void flow_table(Flow& flow, const Table& table) {
     std::vector<std::vector<detail::LaidCell>> header;
     double header_h = 0.0;
     for (std::size_t r = 0; r < header_count; ++r) {
-        header.push_back(detail::lay_out_row(flow.pango, table, r));
+        header.push_back(detail::lay_out_row(flow.shaper, table, r));
         header_h += detail::row_content_height(header.back()) + pad.top + pad.bottom;
     }
     const auto draw_header = [&] {
@@ -250,7 +274,7 @@ void flow_table(Flow& flow, const Table& table) {
     bool header_on_page = false;
     double body_top = flow.y;
     for (std::size_t r = header_count; r < table.rows.size(); ++r) {
-        const auto cells = detail::lay_out_row(flow.pango, table, r);
+        const auto cells = detail::lay_out_row(flow.shaper, table, r);
         std::vector<std::size_t> from(cells.size(), 0);
         const double page_room = flow.setup.frame_height() - header_h;
         bool done = false;
@@ -299,25 +323,47 @@ void flow_table(Flow& flow, const Table& table) {
     }
 }
 
+// ISO 8601 in UTC, as cairo takes document dates: "2023-11-14T22:13:20Z".
+std::string pdf_date(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char buffer[32];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(buffer, n);
+}
+
 }  // namespace
 
 LayoutReport write_pdf(const Story& story, const PageSetup& setup, const DocumentInfo& info,
-                       const PageCallback& on_page, const fs::path& output) {
+                       const PageCallback& on_page, const fs::path& output,
+                       util::IfTaken if_taken, unsigned threads) {
     std::lock_guard guard(detail::font_lock());
-    const fs::path temp = util::temporary_sibling(output);
     LayoutReport report;
-    try {
-        SurfacePtr surface(cairo_pdf_surface_create(temp.c_str(), setup.width, setup.height));
+    {
+        util::PendingFile file(output, if_taken);
+        SurfacePtr surface(
+            cairo_pdf_surface_create(file.temp_path().c_str(), setup.width, setup.height));
         if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
             write_failed(output, cairo_status_to_string(cairo_surface_status(surface.get())));
         }
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, info.title.c_str());
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR,
                                        info.author.c_str());
+        if (info.date) {
+            const std::string date = pdf_date(*info.date);
+            cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE,
+                                           date.c_str());
+            cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE,
+                                           date.c_str());
+        }
         CairoPtr cr(cairo_create(surface.get()));
-        const PangoContextPtr pango = make_context();
+        const PangoContextPtr pango = detail::make_layout_context(detail::process_font_map());
         pango_cairo_update_context(cr.get(), pango.get());
-        Flow flow{cr.get(), pango.get(), setup, on_page, {}, 0, false, setup.margin_top};
+        detail::Shaper shaper(shape_jobs(story, setup), threads);
+        detail::LineCache lines;
+        Flow flow{cr.get(), pango.get(), shaper, lines, setup, on_page, {}, 0, false,
+                  setup.margin_top};
         for (const Flowable& item : story) {
             std::visit(
                 [&](const auto& f) {
@@ -347,24 +393,37 @@ LayoutReport write_pdf(const Story& story, const PageSetup& setup, const Documen
             write_failed(output, cairo_status_to_string(cairo_surface_status(surface.get())));
         }
         surface.reset();
-        std::error_code ec;
-        fs::rename(temp, output, ec);
-        if (ec) {
-            write_failed(output, ec.message().c_str());
-        }
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw;
+        report.path = file.commit();
     }
     return report;
 }
 
 void draw_text_line(const PageCanvas& canvas, const ParagraphStyle& style,
-                    const std::vector<Run>& runs, double x, double baseline, Align align) {
-    PangoLayoutPtr layout(pango_layout_new(canvas.pango));
-    detail::set_runs(layout.get(), style, runs);
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
+                    const std::vector<Run>& runs, double x, double baseline, Align align,
+                    int slot) {
+    PangoLayoutPtr own;
+    PangoLayout* layout = nullptr;
+    if (slot >= 0 && canvas.lines != nullptr) {
+        auto& slots = canvas.lines->slots;
+        if (slots.size() <= static_cast<std::size_t>(slot)) {
+            slots.resize(static_cast<std::size_t>(slot) + 1);
+        }
+        detail::CachedLine& cached = slots[static_cast<std::size_t>(slot)];
+        if (!cached.layout) {
+            cached.layout.reset(pango_layout_new(canvas.pango));
+            detail::set_runs(cached.layout.get(), style, runs);
+        } else if (!(cached.style == style && cached.runs == runs)) {
+            detail::set_runs(cached.layout.get(), style, runs);
+        }
+        cached.style = style;
+        cached.runs = runs;
+        layout = cached.layout.get();
+    } else {
+        own.reset(pango_layout_new(canvas.pango));
+        detail::set_runs(own.get(), style, runs);
+        layout = own.get();
+    }
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
     PangoRectangle logical;
     pango_layout_line_get_extents(line, nullptr, &logical);
     const double width = static_cast<double>(logical.width) / PANGO_SCALE;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "lumenta/text/unicode.h"
 
@@ -93,6 +94,68 @@ double baseline_offset(const ParagraphStyle& style) {
     return (style.leading - style.size) / 2.0 + 0.8 * style.size;
 }
 
+// Widens the spaces of every line that wrapped (not the last line of the paragraph or of a
+// line ended by a line feed) so that it fills the layout's width, in proportion to the
+// spaces' widths; adjustments are whole points when the room to fill is. This is pango's own
+// justification of spaces, done here on the shaped lines because pango's justification gives
+// slightly different spaces when several threads shape at once (the ragged lines do not).
+void justify_lines(PangoLayout* layout) {
+    const char* text = pango_layout_get_text(layout);
+    const int width = pango_layout_get_width(layout);
+    const int indent = pango_layout_get_indent(layout);
+    for (GSList* l = pango_layout_get_lines(layout); l != nullptr; l = l->next) {
+        auto* line = static_cast<PangoLayoutLine*>(l->data);
+        const bool first = line->is_paragraph_start != 0;
+        if (l->next == nullptr) {
+            break;
+        }
+        const auto* next = static_cast<PangoLayoutLine*>(l->next->data);
+        const std::string_view gap(
+            text + line->start_index + line->length,
+            static_cast<std::size_t>(next->start_index - (line->start_index + line->length)));
+        if (gap.find('\n') != std::string_view::npos) {
+            continue;  // ended by a line feed, not wrapped
+        }
+        const int room = width - (first ? std::max(indent, 0) : std::max(-indent, 0));
+        int natural = 0;
+        int space_width = 0;
+        for (GSList* r = line->runs; r != nullptr; r = r->next) {
+            const auto* run = static_cast<PangoGlyphItem*>(r->data);
+            natural += pango_glyph_string_get_width(run->glyphs);
+            for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
+                const int at = run->item->offset + run->glyphs->log_clusters[g];
+                if (text[at] == ' ') {
+                    space_width += run->glyphs->glyphs[g].geometry.width;
+                }
+            }
+        }
+        const int remaining = room - natural;
+        if (remaining <= 0 || space_width <= 0) {
+            continue;
+        }
+        const bool hinted = remaining % PANGO_SCALE == 0;
+        long long spaces_so_far = 0;
+        int added = 0;
+        for (GSList* r = line->runs; r != nullptr; r = r->next) {
+            auto* run = static_cast<PangoGlyphItem*>(r->data);
+            for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
+                PangoGlyphGeometry& geometry = run->glyphs->glyphs[g].geometry;
+                const int at = run->item->offset + run->glyphs->log_clusters[g];
+                if (text[at] != ' ' || geometry.width == 0) {
+                    continue;
+                }
+                spaces_so_far += geometry.width;
+                int adjustment = static_cast<int>(spaces_so_far * remaining / space_width) - added;
+                if (hinted) {
+                    adjustment = PANGO_UNITS_ROUND(adjustment);
+                }
+                geometry.width += adjustment;
+                added += adjustment;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void set_runs(PangoLayout* layout, const ParagraphStyle& style, const std::vector<Run>& runs) {
@@ -143,14 +206,16 @@ LaidParagraph lay_out_paragraph(PangoContext* context, const Paragraph& paragrap
         case Align::right:
             pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
             break;
-        case Align::justify:
-            pango_layout_set_justify(layout, TRUE);
+        case Align::justify:  // after the shaping: justify_lines
             break;
         case Align::left:
             break;
     }
     set_runs(layout, style, paragraph.runs);
 
+    if (style.align == Align::justify) {
+        justify_lines(layout);
+    }
     LayoutIterPtr iter(pango_layout_get_iter(layout));
     do {
         PangoRectangle logical;

@@ -63,6 +63,8 @@ struct RunStyle {
 struct Run {
     std::string text;
     RunStyle style;
+
+    friend bool operator==(const Run&, const Run&) = default;
 };
 
 struct Paragraph {

@@ -6,12 +6,16 @@ namespace lumenta::output_pdf::detail {
 
 namespace {
 
-LaidCell lay_out_cell(PangoContext* context, const TableCell& cell, double width) {
+double cell_width(const Table& table, std::size_t column) {
+    return std::max(1.0, table.col_widths[column] - table.padding.left - table.padding.right);
+}
+
+LaidCell lay_out_cell(Shaper& shaper, const TableCell& cell) {
     LaidCell out;
     for (const CellItem& item : cell.items) {
         const std::size_t index = out.items.size();
         if (const auto* p = std::get_if<Paragraph>(&item)) {
-            LaidParagraph laid = lay_out_paragraph(context, *p, width);
+            LaidParagraph laid = shaper.next(*p);
             if (index > 0 && p->style.space_before > 0.0) {
                 out.units.push_back({CellUnit::Kind::space, p->style.space_before, index, 0});
             }
@@ -33,14 +37,24 @@ LaidCell lay_out_cell(PangoContext* context, const TableCell& cell, double width
 
 }  // namespace
 
-std::vector<LaidCell> lay_out_row(PangoContext* context, const Table& table, std::size_t row) {
+void append_shape_jobs(const Table& table, std::vector<ShapeJob>& jobs) {
+    for (const auto& row : table.rows) {
+        for (std::size_t c = 0; c < table.col_widths.size() && c < row.size(); ++c) {
+            for (const CellItem& item : row[c].items) {
+                if (const auto* p = std::get_if<Paragraph>(&item)) {
+                    jobs.push_back({p, cell_width(table, c)});
+                }
+            }
+        }
+    }
+}
+
+std::vector<LaidCell> lay_out_row(Shaper& shaper, const Table& table, std::size_t row) {
     std::vector<LaidCell> cells;
     const auto& source = table.rows.at(row);
-    const double pad = table.padding.left + table.padding.right;
     for (std::size_t c = 0; c < table.col_widths.size(); ++c) {
         if (c < source.size()) {
-            cells.push_back(
-                lay_out_cell(context, source[c], std::max(1.0, table.col_widths[c] - pad)));
+            cells.push_back(lay_out_cell(shaper, source[c]));
         } else {
             cells.emplace_back();
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lumenta/output_pdf/paragraph_layout.h"
+#include "lumenta/output_pdf/shaping.h"
 #include "lumenta/output_pdf/story.h"
 
 namespace lumenta::output_pdf::detail {
@@ -27,8 +28,13 @@ struct LaidCell {
     std::vector<CellUnit> units;
 };
 
-// The cells of row `row`, each shaped to its column width less the horizontal padding.
-std::vector<LaidCell> lay_out_row(PangoContext* context, const Table& table, std::size_t row);
+// The paragraphs of every row of the table, in the order lay_out_row asks for them, each with
+// its column width less the horizontal padding.
+void append_shape_jobs(const Table& table, std::vector<ShapeJob>& jobs);
+
+// The cells of row `row`, each shaped to its column width less the horizontal padding; the
+// paragraphs come from `shaper`, whose jobs hold those of append_shape_jobs at this point.
+std::vector<LaidCell> lay_out_row(Shaper& shaper, const Table& table, std::size_t row);
 
 // Height of the tallest cell's content, padding excluded.
 double row_content_height(const std::vector<LaidCell>& cells);
