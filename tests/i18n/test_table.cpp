@@ -234,6 +234,7 @@ TEST(Table, HoldsTheKeysCallersLookUp) {
         "verify_pdf_bad",
         "verify_excepted",
         "verify_end",
+        "verify_empty",
         "evidence_label",
         "evidence_value",
         "cov_title",
@@ -252,15 +253,15 @@ TEST(Table, HoldsTheKeysCallersLookUp) {
         "cov_pdf_pages_count",
         "cov_pdf_repeated",
     };
-    ASSERT_EQ(expected.size(), 152u);
+    ASSERT_EQ(expected.size(), 153u);
 
     const std::vector<Entry> entries = all_entries();
     std::multiset<std::string_view> keys;
     for (const Entry& entry : entries) {
         keys.insert(entry.key);
     }
-    EXPECT_EQ(entries.size(), 152u);
-    EXPECT_EQ(size(), 152u);
+    EXPECT_EQ(entries.size(), 153u);
+    EXPECT_EQ(size(), 153u);
     for (const std::string_view key : expected) {
         EXPECT_EQ(keys.count(key), 1u) << key;
         EXPECT_NE(find(key), nullptr) << key;

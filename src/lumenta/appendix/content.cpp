@@ -135,11 +135,13 @@ std::string item_text(const CoverageItem& item, std::string_view lang) {
 }
 
 std::string difference_text(std::string_view key, const Difference& d, std::string_view lang) {
-    const auto or_end = [&](const std::string& text) {
-        return text.empty() ? tr("verify_end", lang) : text;
+    const auto shown = [&](const std::string& text, bool missing) {
+        return missing ? tr("verify_end", lang) : text.empty() ? tr("verify_empty", lang) : text;
     };
     return tr(key, lang,
-              {{"n", as_count(d.position)}, {"e", or_end(d.expected)}, {"f", or_end(d.found)}});
+              {{"n", as_count(d.position)},
+               {"e", shown(d.expected, d.expected_missing)},
+               {"f", shown(d.found, d.found_missing)}});
 }
 
 std::string check_text(const CheckResult& c, std::string_view lang) {

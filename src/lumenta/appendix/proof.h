@@ -24,8 +24,10 @@ enum class Check {
 // paragraph for the Word checks, a word for the PDF check. Texts are shortened excerpts.
 struct Difference {
     std::size_t position = 0;
-    std::string expected;  // empty: the read-back has more than expected
-    std::string found;     // empty: the read-back ends early
+    std::string expected;
+    std::string found;
+    bool expected_missing = false;  // the read-back goes on beyond what was expected
+    bool found_missing = false;     // the read-back ends early
     // Every expected paragraph is there, but not in the expected order.
     bool reordered = false;
 };

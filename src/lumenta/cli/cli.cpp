@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "lumenta/branding/branding.h"
 #include "lumenta/cli/inputs.h"
 #include "lumenta/cli/json_result.h"
+#include "lumenta/cli/proof.h"
 #include "lumenta/cli/native_road.h"
 #include "lumenta/cli/summary.h"
 #include "lumenta/cli/usage.h"
@@ -22,6 +24,7 @@
 #include "lumenta/platform/signal_cleanup.h"
 #include "lumenta/util/output_paths.h"
 #include "lumenta/util/result_name.h"
+#include "lumenta/verify/run_time.h"
 
 namespace lumenta::cli {
 
@@ -78,6 +81,7 @@ struct Run {
     fs::path output_dir;
     std::string base_name;
     bool detail = true;
+    std::shared_ptr<ProofSession> proof;  // checks and proves every result of the run
 };
 
 // The wanted name of a result; its writer claims it, or the next free number, when done.
@@ -118,6 +122,7 @@ engine::CompareResult read_and_compare(const fs::path& old_path, const fs::path&
     if (new_failure) {
         std::rethrow_exception(new_failure);
     }
+    run.proof->take_readings(old_doc, *new_doc);
     const extract::ExtractedDocument* docs[] = {&old_doc, &*new_doc};
     for (const auto* doc : docs) {
         for (const auto& w : print_warnings ? doc->warnings : std::vector<std::string>{}) {
@@ -132,8 +137,9 @@ engine::CompareResult read_and_compare(const fs::path& old_path, const fs::path&
 void write_standard_docx(const Run& run, const engine::CompareResult& result, const Say& out) {
     const fs::path path = output_docx::build_trackchanges_docx(
         result, result_path(run, ".docx"), run.args.alt, run.args.neu, run.args.author,
-        run.args.lang, run.detail, run.options);
+        run.args.lang, run.detail, run.options, run.proof->time());
     out("Erstellt: " + path.string());
+    run.proof->docx_written(path, result, false, {}, out);
 }
 
 // The PDF: natively printed for a DOCX new document, otherwise (or when that fails) laid out
@@ -147,10 +153,13 @@ void write_pdf(const Run& run, native_docx::NativeJob job, const engine::Compare
     // The standard PDF is laid out from the standard comparison.
     const engine::CompareResult standard =
         native_result ? read_and_compare(job.old_path, job.new_path, run, false) : result;
-    const fs::path path =
-        output_pdf::build_redline_pdf(standard, job.output_path, run.args.alt, run.args.neu,
-                                      run.args.author, run.args.lang, run.detail, run.options);
+    std::vector<std::string> notes;
+    const fs::path path = run.proof->write_pdf(
+        standard, job.output_path, [&notes](const std::string& line) { notes.push_back(line); });
     out("Erstellt: " + path.string());
+    for (const auto& note : notes) {
+        out(note);
+    }
 }
 
 // The standard Word result and the PDF written at the same time, their lines printed in that
@@ -201,6 +210,9 @@ int execute(Run run) {
     run.options.ignore_punctuation = run.args.ignore_punctuation;
     run.options.ignore_formatting = run.args.ignore_formatting;
     run.detail = run.args.report == "detail";
+    run.proof = std::make_shared<ProofSession>(verify::ProofJob{
+        run.args.alt, run.args.neu, {}, {}, run.options, run.args.author, run.args.lang,
+        run.detail, verify::run_time()});
 
     // Before anything is made: a missing document must not cost a conversion or a folder.
     check_input(Role::old_document, run.args.alt);
@@ -224,11 +236,15 @@ int execute(Run run) {
     native_docx::NativeJob job{old_path,    new_path,        {},
                                run.options, run.args.author, run.args.lang,
                                run.detail,  run.args.alt,    run.args.neu};
+    job.now = run.proof->time();
+    run.proof->set_working_paths(old_path, new_path);
 
     std::optional<engine::CompareResult> native_result;
     if (run.args.docx && is_docx(new_path)) {
         job.output_path = result_path(run, ".docx");
         if (auto outcome = try_native_word(job, say)) {
+            run.proof->docx_written(outcome->path, outcome->result, true,
+                                    outcome->unmarked_paragraphs, say);
             native_result = std::move(outcome->result);
         }
     }
@@ -250,10 +266,13 @@ int execute(Run run) {
                                      ": unter diesem Namen wurde eben ein Ergebnis gespeichert; "
                                      "es wird nicht ueberschrieben.");
         }
-        write_result_json(result, run.args.json);
+        write_result_json(result, run.args.json, run.proof->json_members());
         say("Erstellt: " + run.args.json);
     }
     say(summary_line(result));
+    for (const auto& note : run.proof->summary_notes()) {
+        say(note);
+    }
     return 0;
 }
 

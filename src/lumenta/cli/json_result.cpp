@@ -231,7 +231,8 @@ void write_change(JsonWriter& out, const engine::ChangeRecord& c) {
     out.raw("}");
 }
 
-void write_result(JsonWriter& out, const engine::CompareResult& result) {
+void write_result(JsonWriter& out, const engine::CompareResult& result,
+                  std::string_view extra_members) {
     out.raw("{");
     out.key("paragraphs", true);
     out.raw("[");
@@ -264,23 +265,28 @@ void write_result(JsonWriter& out, const engine::CompareResult& result) {
     out.number(result.similarity());
     out.key("identical");
     out.boolean(result.identical());
+    if (!extra_members.empty()) {
+        out.raw(",");
+        out.raw(extra_members);
+    }
     out.raw("}");
 }
 
 }  // namespace
 
-std::string result_json(const engine::CompareResult& result) {
+std::string result_json(const engine::CompareResult& result, std::string_view extra_members) {
     JsonWriter out(nullptr);
-    write_result(out, result);
+    write_result(out, result, extra_members);
     return out.take();
 }
 
-void write_result_json(const engine::CompareResult& result, const std::filesystem::path& path) {
+void write_result_json(const engine::CompareResult& result, const std::filesystem::path& path,
+                       std::string_view extra_members) {
     util::PendingFile file(path, util::IfTaken::replace);
     {
         std::ofstream stream(file.temp_path(), std::ios::binary | std::ios::trunc);
         JsonWriter out(&stream);
-        write_result(out, result);
+        write_result(out, result, extra_members);
         out.flush();
         stream.close();
         if (!stream) {

@@ -176,6 +176,17 @@ constexpr std::array ENTRIES = {
         .pl = "koniec tekstu",
         .tr = "metnin sonu",
     }},
+    Entry{"verify_empty", {
+        .de = "leerer Absatz",
+        .en = "empty paragraph",
+        .fr = "paragraphe vide",
+        .it = "paragrafo vuoto",
+        .es = "párrafo vacío",
+        .pt = "parágrafo vazio",
+        .nl = "lege alinea",
+        .pl = "pusty akapit",
+        .tr = "boş paragraf",
+    }},
     Entry{"evidence_label", {
         .de = "SHA-256 ({d})",
         .en = "SHA-256 ({d})",

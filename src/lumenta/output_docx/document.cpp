@@ -19,8 +19,10 @@ constexpr int MAX_INDENT_TWIPS = 3000;
 
 // A revision run: the base set plus the revision's colour and marking, with the base set as
 // its formatting-change record.
-RunProps revision_props(const BaseSet& base, std::string_view color, bool strike) {
+RunProps revision_props(const BaseSet& base, std::string_view color, bool strike,
+                        const RevisionContext& ctx) {
     RunProps props = props_of(base);
+    props.rpr_change_date = ctx.date;
     props.color = color;
     if (strike) {
         props.strike = true;
@@ -49,7 +51,7 @@ void write_move(XmlWriter& xml, bool source, const engine::Segment& segment, con
                             {"w:author", ctx.author},
                             {"w:date", ctx.date}});
     write_tracked(xml, source ? "w:moveFrom" : "w:moveTo", segment.text,
-                  revision_props(base, COL_MOVE, source), source, ctx);
+                  revision_props(base, COL_MOVE, source, ctx), source, ctx);
     xml.empty(range_end, {{"w:id", range_id}});
 }
 
@@ -61,9 +63,11 @@ void write_segment(XmlWriter& xml, const engine::Segment& segment, const BaseSet
     if (segment.op == engine::OP_EQUAL) {
         xml.fragment(run(segment.text, props_of(base)));
     } else if (segment.op == engine::OP_INSERT) {
-        write_tracked(xml, "w:ins", segment.text, revision_props(base, COL_INS, false), false, ctx);
+        write_tracked(xml, "w:ins", segment.text, revision_props(base, COL_INS, false, ctx), false,
+                      ctx);
     } else if (segment.op == engine::OP_DELETE) {
-        write_tracked(xml, "w:del", segment.text, revision_props(base, COL_DEL, true), true, ctx);
+        write_tracked(xml, "w:del", segment.text, revision_props(base, COL_DEL, true, ctx), true,
+                      ctx);
     } else if (segment.op == engine::OP_MOVE_FROM) {
         write_move(xml, true, segment, base, ctx);
     } else if (segment.op == engine::OP_MOVE_TO) {

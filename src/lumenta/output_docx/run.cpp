@@ -55,7 +55,7 @@ std::string run_properties(const RunProps& props) {
     write_underline(xml, props.underline);
     write_superscript(xml, props.superscript);
     if (props.rpr_change) {
-        xml.fragment(rpr_change_xml(*props.rpr_change));
+        xml.fragment(rpr_change_xml(*props.rpr_change, props.rpr_change_date));
     }
     return xml.take();
 }
@@ -96,9 +96,13 @@ BaseSet base_set(const std::optional<formats::ParaFormat>& fmt) {
 }
 
 std::string revision_date_now() {
-    const std::time_t now = std::time(nullptr);
+    return revision_date(std::chrono::system_clock::now());
+}
+
+std::string revision_date(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&t, &local);
     char buffer[32];
     const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &local);
     return std::string(buffer, n);
@@ -116,11 +120,11 @@ std::string run(std::string_view text, const RunProps& props, bool del_mode) {
     return xml.close("w:r").take();
 }
 
-std::string rpr_change_xml(const BaseSet& base) {
+std::string rpr_change_xml(const BaseSet& base, std::string_view date) {
     const long long id = ++RPR_CHANGE_COUNTER;
+    const std::string when = date.empty() ? revision_date_now() : std::string(date);
     XmlWriter xml;
-    xml.open("w:rPrChange",
-             {{"w:id", id}, {"w:author", CHANGE_AUTHOR.get()}, {"w:date", revision_date_now()}});
+    xml.open("w:rPrChange", {{"w:id", id}, {"w:author", CHANGE_AUTHOR.get()}, {"w:date", when}});
     xml.open("w:rPr");
     write_fonts(xml, base.font);
     write_flag(xml, base.bold, "w:b");

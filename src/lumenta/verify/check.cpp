@@ -127,8 +127,11 @@ std::optional<Difference> first_difference(const std::vector<std::string>& found
         if (both && option_words(found[i], options) == option_words(expected[i], options)) {
             continue;
         }
-        return Difference{i + 1, i < expected.size() ? excerpt(expected[i]) : std::string(),
-                          i < found.size() ? excerpt(found[i]) : std::string()};
+        Difference d{i + 1, i < expected.size() ? excerpt(expected[i]) : std::string(),
+                     i < found.size() ? excerpt(found[i]) : std::string()};
+        d.expected_missing = i >= expected.size();
+        d.found_missing = i >= found.size();
+        return d;
     }
     return std::nullopt;
 }
@@ -145,7 +148,10 @@ appendix::Verification verify_docx(const std::filesystem::path& redline, const D
         v.checks.push_back(view_check(Check::reject_all, back.rejected, reject, e.options));
     } catch (const std::exception&) {
         const auto unreadable = [](const Slots& s) {
-            return Difference{1, s.texts.empty() ? std::string() : excerpt(s.texts.front()), {}};
+            Difference d{1, s.texts.empty() ? std::string() : excerpt(s.texts.front()), {}};
+            d.expected_missing = s.texts.empty();
+            d.found_missing = true;
+            return d;
         };
         v.checks.push_back({Check::accept_all, unreadable(accept)});
         v.checks.push_back({Check::reject_all, unreadable(reject)});
@@ -200,6 +206,7 @@ appendix::Verification verify_pdf(const std::filesystem::path& pdf,
         }
         if (f >= found.size() || found[f] != expected[e]) {
             check.difference = Difference{e + 1, expected[e], f < found.size() ? found[f] : ""};
+            check.difference->found_missing = f >= found.size();
             break;
         }
         ++f;

@@ -4,6 +4,8 @@
 
 #include "lumenta/verify/readback.h"
 
+#include <algorithm>
+
 #include "lumenta/extract/extract.h"
 #include "lumenta/output_docx/appendix.h"
 #include "lumenta/package/ooxml.h"
@@ -154,6 +156,13 @@ std::vector<std::string> unbracket(std::vector<std::string> paragraphs, const fs
     }
     paragraphs.pop_back();
     paragraphs.erase(paragraphs.begin());
+    // Empty paragraphs at both ends go, as they go when the reader reads a document.
+    while (!paragraphs.empty() && paragraphs.back().empty()) {
+        paragraphs.pop_back();
+    }
+    const auto first = std::find_if(paragraphs.begin(), paragraphs.end(),
+                                    [](const std::string& p) { return !p.empty(); });
+    paragraphs.erase(paragraphs.begin(), first);
     return paragraphs;
 }
 

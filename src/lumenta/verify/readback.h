@@ -10,10 +10,11 @@ namespace lumenta::verify {
 // them in its two views after the paragraph marks' own revisions were applied the way Word
 // applies them: `accepted` with every revision accepted (a paragraph whose mark is deleted
 // joins the next one; deleted table rows go), `rejected` with every revision rejected (the
-// same for inserted marks and rows). One entry per body paragraph and table row, empty ones
-// included, in order. The appendix begins at the paragraph that holds the bookmark
-// output_docx::APPENDIX_BOOKMARK; without it the whole body is read. Text boxes are left out
-// in both views, as the plain reading of a document leaves them out.
+// same for inserted marks and rows). One entry per body paragraph and table row in order,
+// empty ones included but for those at both ends, which the reader drops from a document. The
+// appendix begins at the paragraph that holds the bookmark output_docx::APPENDIX_BOOKMARK; without
+// it the whole body is read. Text boxes are left out in both views, as the plain reading of a
+// document leaves them out.
 struct ReadBack {
     std::vector<std::string> accepted;
     std::vector<std::string> rejected;
