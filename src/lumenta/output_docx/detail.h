@@ -8,6 +8,7 @@
 // records all carry its own author.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,7 @@ struct RunProps {
     bool superscript = false;
     // Written as a w:rPrChange whenever present, even when the set is empty.
     std::optional<BaseSet> rpr_change;
+    std::string rpr_change_date;  // its w:date; empty: the time now
 };
 
 // The run properties that carry a base set unchanged.
@@ -90,15 +92,18 @@ RunProps props_of(const BaseSet& base);
 // with default 0 (so none for body text without a size), the font. Empty without a format.
 BaseSet base_set(const std::optional<formats::ParaFormat>& fmt);
 
-// Local wall-clock time as "%Y-%m-%dT%H:%M:%SZ"; the "Z" is literal, no UTC conversion.
+// Local wall-clock time of `when` as "%Y-%m-%dT%H:%M:%SZ"; the "Z" is literal, no UTC
+// conversion.
+std::string revision_date(std::chrono::system_clock::time_point when);
+// revision_date of the time now.
 std::string revision_date_now();
 
 // One w:r with the text in w:t, or in w:delText when del_mode holds; xml:space="preserve".
 std::string run(std::string_view text, const RunProps& props = {}, bool del_mode = false);
 
-// One w:rPrChange holding `base`: the next process-wide id, the current CHANGE_AUTHOR and the
-// time now. Inner order: rFonts, b, i, u, sz, szCs.
-std::string rpr_change_xml(const BaseSet& base);
+// One w:rPrChange holding `base`: the next process-wide id, the current CHANGE_AUTHOR and
+// `date` (the time now when empty). Inner order: rFonts, b, i, u, sz, szCs.
+std::string rpr_change_xml(const BaseSet& base, std::string_view date = {});
 
 // --- word/document.xml ------------------------------------------------------------------
 
@@ -124,12 +129,16 @@ std::string package_rels_xml();
 std::string document_rels_xml(bool with_logo);
 std::string styles_xml();
 std::string settings_xml();
-std::string core_props_xml();
+// Title, creator, last modifier, and creation and modification time `when` (UTC, W3CDTF).
+std::string core_props_xml(std::chrono::system_clock::time_point when);
 
-// Writes the package around `document` at `path`, through a temporary sibling that is renamed
-// into place. `logo_jpeg`, when given, becomes word/media/orvel-logo.jpg with its relationship.
-void write_docx_package(const std::filesystem::path& path, std::string document,
-                        const std::optional<std::string>& logo_jpeg);
+// Writes the package around `document` at `path` (or, when that name is taken, at the first
+// free numbered name), through a temporary sibling moved into place; returns the path
+// written. `logo_jpeg`, when given, becomes word/media/orvel-logo.jpg with its relationship.
+// `when` is the time of the core properties and of every ZIP entry.
+std::filesystem::path write_docx_package(const std::filesystem::path& path, std::string document,
+                                         const std::optional<std::string>& logo_jpeg,
+                                         std::chrono::system_clock::time_point when);
 
 // The bytes of the logo asset, or nothing when the asset file does not exist. Throws when it
 // exists but cannot be read.

@@ -12,8 +12,9 @@
 
 namespace lumenta::output_docx::detail {
 
-void write_docx_package(const std::filesystem::path& path, std::string document,
-                        const std::optional<std::string>& logo_jpeg) {
+std::filesystem::path write_docx_package(const std::filesystem::path& path, std::string document,
+                                         const std::optional<std::string>& logo_jpeg,
+                                         std::chrono::system_clock::time_point when) {
     std::vector<package::ZipEntry> entries;
     entries.push_back({"[Content_Types].xml", content_types_xml()});
     entries.push_back({"_rels/.rels", package_rels_xml()});
@@ -21,11 +22,14 @@ void write_docx_package(const std::filesystem::path& path, std::string document,
     entries.push_back({"word/document.xml", std::move(document)});
     entries.push_back({"word/styles.xml", styles_xml()});
     entries.push_back({"word/settings.xml", settings_xml()});
-    entries.push_back({"docProps/core.xml", core_props_xml()});
+    entries.push_back({"docProps/core.xml", core_props_xml(when)});
     if (logo_jpeg) {
         entries.push_back({"word/media/" + std::string(LOGO_MEDIA_NAME), *logo_jpeg});
     }
-    package::write_zip(path, entries);
+    for (auto& entry : entries) {
+        entry.mtime = when;
+    }
+    return package::write_zip(path, entries, util::IfTaken::next_number);
 }
 
 std::optional<std::string> read_logo() {

@@ -23,26 +23,43 @@ std::filesystem::path build_trackchanges_docx(
     const engine::CompareResult& result, const std::filesystem::path& output_path,
     const std::filesystem::path& file_old, const std::filesystem::path& file_new,
     std::string_view author, std::string_view lang, bool detail,
-    const std::optional<engine::CompareOptions>& options) {
+    const std::optional<engine::CompareOptions>& options,
+    std::chrono::system_clock::time_point time) {
+    appendix::AppendixInput in;
+    in.result = &result;
+    in.file_old = file_old;
+    in.file_new = file_new;
+    in.author = std::string(author);
+    in.lang = std::string(lang);
+    in.detail = detail;
+    in.options = options;
+    in.time = time;
+    return build_trackchanges_docx(result, output_path, appendix::build_appendix(in), author,
+                                   time);
+}
+
+std::filesystem::path build_trackchanges_docx(const engine::CompareResult& result,
+                                              const std::filesystem::path& output_path,
+                                              const appendix::AppendixContent& content,
+                                              std::string_view author,
+                                              std::chrono::system_clock::time_point time) {
     // The logo decides whether the package carries the picture and its relationship, so that
     // no reference ever points at a missing part.
     const std::optional<std::string> logo = detail::read_logo();
     std::string document;
     {
         const std::lock_guard lock(document_mutex());
-        detail::RevisionContext ctx{std::string(author), detail::revision_date_now(), {}};
+        detail::RevisionContext ctx{std::string(author), detail::revision_date(time), {}};
         detail::CHANGE_AUTHOR.set(author.empty() ? branding::PRODUCT : author);
         std::string body;
         for (const auto& paragraph : result.paragraphs) {
             body += detail::paragraph_xml(paragraph, ctx);
         }
         const std::string appendix =
-            appendix_xml(result, file_old, file_new, author, lang,
-                         logo ? detail::LOGO_RID : std::string_view(), detail, options);
+            appendix_xml(content, logo ? detail::LOGO_RID : std::string_view());
         document = detail::document_xml(body, appendix);
     }
-    detail::write_docx_package(output_path, std::move(document), logo);
-    return output_path;
+    return detail::write_docx_package(output_path, std::move(document), logo, time);
 }
 
 }  // namespace lumenta::output_docx

@@ -1,7 +1,5 @@
 #include "lumenta/output_pdf/redline_pdf.h"
 
-#include <ctime>
-
 #include "lumenta/branding/branding.h"
 #include "lumenta/i18n/i18n.h"
 #include "lumenta/output_pdf/layout.h"
@@ -9,40 +7,39 @@
 
 namespace lumenta::output_pdf {
 
-namespace {
-
-std::tm local_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-}
-
-}  // namespace
-
 std::filesystem::path build_redline_pdf(const engine::CompareResult& result,
                                         const std::filesystem::path& output_path,
                                         const std::filesystem::path& file_old,
                                         const std::filesystem::path& file_new,
                                         std::string_view author, std::string_view lang, bool detail,
-                                        const std::optional<engine::CompareOptions>& options) {
+                                        const std::optional<engine::CompareOptions>& options,
+                                        std::chrono::system_clock::time_point time) {
+    appendix::AppendixInput in;
+    in.result = &result;
+    in.file_old = file_old;
+    in.file_new = file_new;
+    in.author = std::string(author);
+    in.lang = std::string(lang);
+    in.detail = detail;
+    in.options = options;
+    in.time = time;
+    return build_redline_pdf(result, output_path, appendix::build_appendix(in), lang, time);
+}
+
+std::filesystem::path build_redline_pdf(const engine::CompareResult& result,
+                                        const std::filesystem::path& output_path,
+                                        const appendix::AppendixContent& appendix,
+                                        std::string_view lang,
+                                        std::chrono::system_clock::time_point time,
+                                        util::IfTaken if_taken) {
     Story story;
     detail::append_body(story, result, lang);
-    detail::AppendixInput appendix;
-    appendix.result = &result;
-    appendix.file_old = file_old;
-    appendix.file_new = file_new;
-    appendix.author = std::string(author);
-    appendix.lang = std::string(lang);
-    appendix.detail = detail;
-    appendix.options = options;
-    appendix.now = local_now();
-    appendix.logo = branding::asset_path(branding::LOGO_FULL);
-    detail::append_appendix(story, appendix);
-
-    const DocumentInfo info{"Dokumentenvergleich", "ParaLoom (ORVEL Projektentwicklung GmbH)"};
-    write_pdf(story, PageSetup{}, info, detail::footer(i18n::tr("page", lang)), output_path);
-    return output_path;
+    detail::append_appendix(story, appendix, branding::asset_path(branding::LOGO_FULL));
+    DocumentInfo info{"Dokumentenvergleich", "ParaLoom (ORVEL Projektentwicklung GmbH)"};
+    info.date = time;
+    return write_pdf(story, PageSetup{}, info, detail::footer(i18n::tr("page", lang)), output_path,
+                     if_taken)
+        .path;
 }
 
 }  // namespace lumenta::output_pdf
