@@ -107,13 +107,16 @@ class CairoPdf {
     double last_width_ = 0;
 };
 
-// The words of a PDF as pdftotext reads them; empty when pdftotext is missing.
-inline std::vector<std::string> pdftotext_words(const std::filesystem::path& pdf) {
+// The text of a PDF as pdftotext reads it; empty when pdftotext is missing.
+inline std::string pdftotext_text(const std::filesystem::path& pdf) {
     const auto r =
         lumenta::platform::run_process({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"});
-    if (!r.ok())
-        return {};
-    return lumenta::text::split_words(r.out);
+    return r.ok() ? r.out : std::string{};
+}
+
+// The words of a PDF as pdftotext reads them; empty when pdftotext is missing.
+inline std::vector<std::string> pdftotext_words(const std::filesystem::path& pdf) {
+    return lumenta::text::split_words(pdftotext_text(pdf));
 }
 
 inline bool have_pdftotext() {

@@ -50,8 +50,7 @@ std::vector<PairCase> cases() {
         {"line_space",
          corpus("open-xml-sdk__TestDataStorage__v2FxTestFiles__wordprocessing__paragraph__"
                 "paragraph-line space.docx"),
-         "English paragraphs with varied line spacing",
-         "two-line paragraphs with 1.5-line or double spacing look like two paragraphs"},
+         "English paragraphs with triple line spacing and hanging indents"},
         {"columns_right",
          corpus("open-xml-sdk__TestDataStorage__v2FxTestFiles__wordprocessing__page layout__"
                 "pagelayout simple__Columns-Right.docx"),

@@ -170,14 +170,19 @@ bool continues_paragraph(const BodyLine& prev, double own_pitch, const BodyLine&
             std::abs(after->block->bbox.left - n.bbox.left) <= tol) {
             expected = std::max(expected, pitch);
         }
-        // A first line that fills its column and stands at the column's edge, followed by a
-        // line further in, starts a paragraph with a hanging indent.
-        const bool first_full = own_pitch == 0 && fills_column(p) &&
+        // The first word of `next` had no room at the end of `prev`.
+        const double first_word = std::max(0.0, n.first_word_x1 - n.first_word_x0);
+        const bool full =
+            fills_column(p) || p.bbox.right + 0.25 * size + first_word > p.column_right;
+        // A first line that is full and stands at the column's edge, followed by a line
+        // further in, starts a paragraph with a hanging indent.
+        const bool first_full = own_pitch == 0 && full &&
                                 std::abs(p.bbox.left - p.column_left) <= tol &&
                                 n.bbox.left > p.bbox.left && n.bbox.left - p.bbox.left <= 72;
         // A line that fills its column goes on in a line at the paragraph's edge however wide
-        // the paragraph's line spacing (up to four lines).
-        if (fills_column(p) && pitch <= 4 * size &&
+        // the paragraph's line spacing (up to triple spacing of a tall font: 5 sizes); a
+        // first line under which the next one hangs also when only the next word had no room.
+        if ((fills_column(p) || first_full) && pitch <= 5 * size &&
             (first_full || std::abs(n.bbox.left - p.bbox.left) <= tol))
             expected = std::max(expected, pitch);
         gap = pitch > expected * GAP_FACTOR + 0.5 || pitch <= 0;
