@@ -9,6 +9,13 @@ namespace lumenta::engine {
 
 namespace {
 
+// Work units a search gathers before it charges them to the budget (only how soon a search
+// beyond the limit stops depends on it).
+constexpr std::uint64_t CHARGE_STEP = 1'000'000;
+// Work units one visited block of the search costs (1 or more): measured, a block costs about
+// twice the time of a posting visit of the pairing.
+constexpr std::uint64_t BLOCK_UNITS = 2;
+
 // Start positions of the maximal runs of equal elements, then s.size() as sentinel.
 std::vector<std::size_t> run_starts(std::span<const int> s) {
     std::vector<std::size_t> starts;
@@ -103,7 +110,11 @@ MatchBlock SequenceMatcher::find_longest_match(std::size_t alo, std::size_t ahi,
                 best_end_b = end_b;
             }
         }
-        work += cur_touched_.size() + 1;
+        work += (cur_touched_.size() + 1) * BLOCK_UNITS;
+        if (budget_ != nullptr && work >= CHARGE_STEP) {  // a long search is stopped in time
+            budget_->charge(work, kind_);
+            work = 0;
+        }
         for (const std::size_t t : prev_touched_) {
             prev_corner_[t] = 0;
         }
