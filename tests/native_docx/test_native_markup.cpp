@@ -103,6 +103,17 @@ std::vector<Case> cases() {
                             "[^>]*><w:r><w:delText[^>]*>Erste Zeile")))
                  << w.document;
          }},
+        {"AnInsertedTableRowIsMarkedAsARow",
+         "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"5000\"/></w:tblGrid><w:tr>" +
+             cell(para({"Miete 900 Euro"})) + "</w:tr></w:tbl>" + SECT,
+         "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"5000\"/></w:tblGrid><w:tr>" +
+             cell(para({"Miete 900 Euro"})) + "</w:tr><w:tr>" +
+             cell(para({"Nebenkosten 150 Euro"})) + "</w:tr></w:tbl>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             EXPECT_EQ(count(body_before_appendix(w.document), "<w:trPr><w:ins "), 1) << w.document;
+         }},
         {"DeletedNumberedParagraphKeepsItsIndentationWithoutNumber",
          para({"Erstens"},
               "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"3\"/></w:numPr><w:ind w:left=\"720\" "

@@ -1,5 +1,6 @@
 // Writing one comparison result into the paragraphs of one part.
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -117,6 +118,78 @@ xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* 
     return el;
 }
 
+namespace {
+
+bool mark_is(const xmlNode* p, std::string_view name) {
+    const xmlNode* ppr = package::first_child(p, W_NS, "pPr");
+    const xmlNode* rpr = ppr != nullptr ? package::first_child(ppr, W_NS, "rPr") : nullptr;
+    return rpr != nullptr && package::first_child(rpr, W_NS, name) != nullptr;
+}
+
+// True when the paragraph's mark and every text of it are inserted.
+bool wholly_inserted(const xmlNode* p) {
+    if (!mark_is(p, "ins")) {
+        return false;
+    }
+    for (const xmlNode* t : package::descendants(p, W_NS, "t")) {
+        bool inside = false;
+        for (const xmlNode* up = t->parent; up != nullptr && up != p && !inside; up = up->parent) {
+            inside = package::is_element(up, W_NS, "ins");
+        }
+        if (!inside) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void mark_inserted_rows(const std::vector<xmlNode*>& elements, const Revision& rev) {
+    std::set<xmlNode*> rows;
+    for (xmlNode* p : elements) {
+        if (package::is_element(p->parent, W_NS, "tc") &&
+            package::is_element(p->parent->parent, W_NS, "tr")) {
+            rows.insert(p->parent->parent);
+        }
+    }
+    for (xmlNode* row : rows) {
+        const auto paragraphs = paragraphs_below(row);
+        if (paragraphs.empty() ||
+            !std::all_of(paragraphs.begin(), paragraphs.end(), wholly_inserted)) {
+            continue;
+        }
+        xmlNode* trpr = package::first_child(row, W_NS, "trPr");
+        if (trpr == nullptr) {
+            trpr = package::new_element(row, W_NS, "trPr");
+            xmlNode* first = package::first_element_child(row);
+            if (first != nullptr && package::is_element(first, W_NS, "tblPrEx")) {
+                xmlAddNextSibling(first, trpr);
+            } else if (first != nullptr) {
+                xmlAddPrevSibling(first, trpr);
+            } else {
+                xmlAddChild(row, trpr);
+            }
+        }
+        if (package::first_child(trpr, W_NS, "ins") != nullptr) {
+            continue;
+        }
+        xmlNode* ins = package::new_element(trpr, W_NS, "ins");
+        package::set_attribute(ins, W_NS, "id", rev.ids->next());
+        package::set_attribute(ins, W_NS, "author", rev.author);
+        package::set_attribute(ins, W_NS, "date", rev.date);
+        xmlNode* before = package::first_child(trpr, W_NS, "del");
+        if (before == nullptr) {
+            before = package::first_child(trpr, W_NS, "trPrChange");
+        }
+        if (before != nullptr) {
+            xmlAddPrevSibling(before, ins);
+        } else {
+            xmlAddChild(trpr, ins);
+        }
+    }
+}
+
 ApplyReport apply_result(const std::vector<xmlNode*>& elements, xmlNode* container,
                          const engine::CompareResult& result, const Revision& rev,
                          const std::vector<xmlNode*>& old_elements) {
@@ -151,6 +224,9 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements, xmlNode* contain
         } else {
             report.unmarked.push_back(index);  // nowhere to put it: listed in the schedule only
         }
+    }
+    if (!rev.flat) {
+        mark_inserted_rows(elements, rev);
     }
     return report;
 }

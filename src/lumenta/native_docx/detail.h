@@ -148,6 +148,10 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements, xmlNode* contain
                          const engine::CompareResult& result, const Revision& rev,
                          const std::vector<xmlNode*>& old_elements);
 
+// Marks as inserted every table row among the elements' rows whose paragraphs are all
+// wholly inserted, so that rejecting every change removes the row and not only its text.
+void mark_inserted_rows(const std::vector<xmlNode*>& elements, const Revision& rev);
+
 void clean_deleted_ppr(xmlNode* ppr);
 // Builds the element of a deleted paragraph (from `source` of another document, or empty)
 // and places it before `anchor`, or at the end of `container`. Null when neither is given.
