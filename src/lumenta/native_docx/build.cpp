@@ -1,6 +1,8 @@
 // The native build: read both documents, compare, mark up every part, append the appendix,
 // pack the revised package again.
 
+#include <libxml/parser.h>
+
 #include <future>
 
 #include "lumenta/engine/compare.h"
@@ -42,8 +44,10 @@ OldSide read_old(const std::filesystem::path& path) {
 // either cannot be read that way.
 int format_changes(const NativeJob& job) {
     try {
-        const auto old_doc = extract::extract(job.old_path);
+        auto old_read =
+            std::async(std::launch::async, [&job] { return extract::extract(job.old_path); });
         const auto new_doc = extract::extract(job.new_path);
+        const auto old_doc = old_read.get();
         return engine::compare(old_doc.paragraphs, new_doc.paragraphs, job.options,
                                &old_doc.formats, &new_doc.formats)
             .format_changes;
@@ -59,7 +63,7 @@ void append_appendix(xmlNode* root, const std::filesystem::path& package_dir,
     const std::string xml =
         output_docx::appendix_xml(result, job.display_old.empty() ? job.old_path : job.display_old,
                                   job.display_new.empty() ? job.new_path : job.display_new,
-                                  job.author, job.lang, rid, job.detail, job.options);
+                                  job.author, job.lang, rid, job.detail, job.options, job.now);
     // The fragment uses these prefixes without declaring them.
     package::ensure_namespace(root, W_NS, "w");
     package::ensure_namespace(root, package::R_NS, "r");
@@ -91,6 +95,8 @@ std::string unmarked_note(std::size_t count) {
 }  // namespace
 
 NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
+    // The parser's global state is set up once, before threads parse at the same time.
+    xmlInitParser();
     auto formats = std::async(std::launch::async, [&job] { return format_changes(job); });
     // The future is waited for on every path, also when the build throws.
     struct Wait {
@@ -102,8 +108,9 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
         }
     } wait{formats};
 
+    auto old_read = std::async(std::launch::async, [&job] { return read_old(job.old_path); });
     detail::NativePackage revised = detail::extract_docx_native(job.new_path);
-    OldSide old = read_old(job.old_path);
+    OldSide old = old_read.get();
     xmlNode* root = package::root_element(revised.document);
 
     NativeOutcome outcome;
@@ -114,6 +121,7 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
     const detail::Revision rev{&ids, job.author, job.author, detail::revision_date(job.now), flat};
 
     xmlNode* body = package::first_child(root, W_NS, "body");
+    detail::accept_revisions(body);
     outcome.unmarked_paragraphs = detail::apply_result(detail::paragraph_elements(root), body,
                                                        outcome.result, rev, old.elements)
                                       .unmarked;
@@ -138,8 +146,8 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
     append_appendix(root, revised.folder.path(), outcome.result, job);
     package::write_xml_file(revised.folder.path() / "word" / "document.xml",
                             revised.document.get());
-    package::zip_folder(revised.folder.path(), job.output_path);
-    outcome.path = job.output_path;
+    outcome.path = package::zip_folder(revised.folder.path(), job.output_path,
+                                       util::IfTaken::next_number, job.now);
     if (!outcome.unmarked_paragraphs.empty()) {
         outcome.notes.push_back(unmarked_note(outcome.unmarked_paragraphs.size()));
     }

@@ -7,7 +7,7 @@
 #include "lumenta/native_docx/native_docx.h"
 #include "lumenta/platform/office.h"
 #include "lumenta/platform/temp_dir.h"
-#include "lumenta/util/temporary_sibling.h"
+#include "lumenta/util/pending_file.h"
 
 namespace lumenta::native_docx {
 
@@ -32,21 +32,18 @@ std::optional<std::filesystem::path> docx_to_pdf(const std::filesystem::path& do
     }
 }
 
-// Copies the PDF beside `target` and renames it into place, so `target` only ever holds a
-// whole file.
-void place(const std::filesystem::path& pdf, const std::filesystem::path& target) {
-    const auto part = util::temporary_sibling(target);
+// Copies the PDF beside `target` and moves it into place under `target` or, when that is
+// taken, the first free numbered name, which it returns; `target` only ever holds a whole file.
+std::filesystem::path place(const std::filesystem::path& pdf, const std::filesystem::path& target) {
+    util::PendingFile part(target, util::IfTaken::next_number);
     std::error_code ec;
-    std::filesystem::copy_file(pdf, part, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        std::filesystem::rename(part, target, ec);
-    }
+    std::filesystem::copy_file(pdf, part.temp_path(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
         throw std::runtime_error("Datei kann nicht geschrieben werden: " + target.string() + " (" +
                                  ec.message() + ")");
     }
+    return part.commit();
 }
 
 }  // namespace
@@ -65,8 +62,7 @@ NativeOutcome build_native_redline_pdf(const NativeJob& job) {
     if (!pdf) {
         throw std::runtime_error("PDF-Druck nicht verfuegbar");
     }
-    place(*pdf, job.output_path);
-    outcome.path = job.output_path;
+    outcome.path = place(*pdf, job.output_path);
     return outcome;
 }
 
