@@ -14,6 +14,9 @@ and takes the best wall time of REPEATS runs of
     compare with the old, store the result as DOCX), when Debian's python3-uno is installed;
     the office is started once beforehand and its start-up is reported on its own.
 
+A paraloom run that takes longer than --limit seconds (default 300) is stopped and shown as
+">limit".
+
 It prints one table: seconds, then the DOCX road as a multiple of the floor, --pdf against
 --docx, and LibreOffice against paraloom --docx. Run it with Debian's /usr/bin/python3 (the
 uno module lives there).
@@ -22,6 +25,7 @@ uno module lives there).
 import argparse
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -29,18 +33,36 @@ import tempfile
 import time
 
 
-def best_time(argv, repeats):
-    """Best wall time of a paraloom run, each into a fresh output folder."""
+def best_time(argv, repeats, limit):
+    """Best wall time of a paraloom run, each into a fresh output folder; None when a run
+    takes longer than `limit` seconds (its process group is then killed)."""
     best = None
     for _ in range(repeats):
         out = tempfile.mkdtemp(prefix="paraloom_e2e_out_")
         start = time.perf_counter()
-        subprocess.run(argv + ["-o", out], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE)
+        proc = subprocess.Popen(argv + ["-o", out], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            code = proc.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            shutil.rmtree(out, ignore_errors=True)
+            return None
         took = time.perf_counter() - start
         shutil.rmtree(out, ignore_errors=True)
+        if code != 0:
+            raise RuntimeError("%s failed with status %d" % (" ".join(argv), code))
         best = took if best is None else min(best, took)
     return best
+
+
+def seconds(value, limit):
+    return ">%d" % limit if value is None else "%.3f" % value
+
+
+def ratio(a, b, digits=2):
+    return "-" if a is None or b is None else "%.*f" % (digits, a / b)
 
 
 class Office:
@@ -146,6 +168,8 @@ def main():
     parser.add_argument("--sizes", default="30,300,3000,10000")
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--no-office", action="store_true")
+    parser.add_argument("--limit", type=int, default=300,
+                        help="seconds after which a paraloom run is stopped and shown as >limit")
     args = parser.parse_args()
     binary = os.path.join(args.build, "bin")
     paraloom = os.path.join(binary, "paraloom")
@@ -175,16 +199,19 @@ def main():
                 [os.path.join(binary, "e2e_docx_floor"), alt, neu,
                  os.path.join(pair, "floor.docx"), str(args.repeats)],
                 check=True, capture_output=True, text=True).stdout) / 1000.0
-            docx = best_time([paraloom, alt, neu, "--docx"], args.repeats)
-            pdf = best_time([paraloom, alt, neu, "--pdf"], args.repeats)
-            both = best_time([paraloom, alt, neu, "--docx", "--pdf"], args.repeats)
-            txt_docx = best_time([paraloom, alt_txt, neu_txt, "--docx"], args.repeats)
-            txt_pdf = best_time([paraloom, alt_txt, neu_txt, "--pdf"], args.repeats)
+            lim = args.limit
+            docx = best_time([paraloom, alt, neu, "--docx"], args.repeats, lim)
+            pdf = best_time([paraloom, alt, neu, "--pdf"], args.repeats, lim)
+            both = best_time([paraloom, alt, neu, "--docx", "--pdf"], args.repeats, lim)
+            txt_docx = best_time([paraloom, alt_txt, neu_txt, "--docx"], args.repeats, lim)
+            txt_pdf = best_time([paraloom, alt_txt, neu_txt, "--pdf"], args.repeats, lim)
             lo = office.best_compare(alt, neu, args.repeats) if office else None
-            print(("%-11s %6s %7s" + " %8.3f" * 6 + " %8s %11.1f %9.2f %12.2f %8s") % (
-                "%d/%s" % (n, profile), counts[1], counts[3], floor, docx, pdf, both, txt_docx,
-                txt_pdf, "%.3f" % lo if lo else "-", docx / floor, pdf / docx,
-                txt_pdf / txt_docx, "%.1f" % (lo / docx) if lo else "-"), flush=True)
+            print(("%-11s %6s %7s %8.3f" + " %8s" * 6 + " %11s %9s %12s %8s") % (
+                "%d/%s" % (n, profile), counts[1], counts[3], floor,
+                seconds(docx, lim), seconds(pdf, lim), seconds(both, lim),
+                seconds(txt_docx, lim), seconds(txt_pdf, lim),
+                "%.3f" % lo if lo is not None else "-", ratio(docx, floor, 1),
+                ratio(pdf, docx), ratio(txt_pdf, txt_docx), ratio(lo, docx, 1)), flush=True)
     finally:
         if office:
             office.close()
