@@ -202,14 +202,55 @@ bool is_blank(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+bool on_new_side(Op op) {
+    return op == Op::equal || op == Op::insert || op == Op::move_to;
+}
+bool on_old_side(Op op) {
+    return op == Op::equal || op == Op::del || op == Op::move_from;
+}
+
+// True when the blank run k may join its neighbours' change: the side that then no longer
+// reads it (the new side for deletions, the old side for insertions) still has white space,
+// or a paragraph end, where it stood. Otherwise the two words around it would run together.
+bool blank_may_join(const std::vector<Run>& runs, std::size_t k) {
+    const bool new_side_loses = !on_new_side(runs[k - 1].op);
+    const auto reads = [new_side_loses](Op op) {
+        return new_side_loses ? on_new_side(op) : on_old_side(op);
+    };
+    const auto is_space_at = [](std::string_view text, bool last) {
+        const auto cps = text::to_u32(last ? text.substr(text.size() > 4 ? text.size() - 4 : 0)
+                                           : text.substr(0, 4));
+        return !cps.empty() && text::is_space(last ? cps.back() : cps.front());
+    };
+    for (std::size_t j = k - 1; j-- > 0;) {
+        if (reads(runs[j].op) && !runs[j].text.empty()) {
+            if (is_space_at(runs[j].text, true)) {
+                return true;
+            }
+            for (std::size_t i = k + 2; i < runs.size(); ++i) {
+                if (reads(runs[i].op) && !runs[i].text.empty()) {
+                    return is_space_at(runs[i].text, false);
+                }
+            }
+            return true;  // the paragraph ends on this side
+        }
+    }
+    return true;  // the paragraph starts on this side
+}
+
+}  // namespace
+
 void coalesce(std::vector<Paragraph>& paragraphs) {
     for (Paragraph& p : paragraphs) {
         auto& runs = p.runs;
-        // An unchanged blank between two like changes joins them.
+        // An unchanged blank between two like changes joins them, unless a side would then
+        // lose the only space between two words.
         for (std::size_t k = 1; k + 1 < runs.size(); ++k) {
             Run& r = runs[k];
             if (r.op == Op::equal && runs[k - 1].op == runs[k + 1].op &&
-                runs[k - 1].op != Op::equal && is_blank(r.text)) {
+                runs[k - 1].op != Op::equal && is_blank(r.text) && blank_may_join(runs, k)) {
                 r.op = runs[k - 1].op;
             }
         }
