@@ -411,7 +411,12 @@ TEST_F(WindowRunTest, LongComparisonKeepsTheWindowResponsiveAndMatchesTheCommand
     again.start();
     ASSERT_TRUE(spin_until([&] { return done.count() > 0; }, std::chrono::seconds(120)));
     const auto result = done.at(0).at(0).value<engine::CompareResult>();
-    EXPECT_EQ(cli::result_json(result), cli_json);
+    // The command line adds its proof (verification, coverage, input fingerprints) after
+    // the comparison's own members; the comparison itself must be the same.
+    const std::string own = cli::result_json(result);
+    const auto proof = cli_json.find(",\"verified\":");
+    ASSERT_NE(proof, std::string::npos);
+    EXPECT_EQ(own.substr(0, own.size() - 1), cli_json.substr(0, proof));
     EXPECT_TRUE(testing::log_lines(*window).contains(
         tr_q("res_changes", "de", {{"n", static_cast<long long>(result.changes.size())}})));
 }

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <unistd.h>
+#include <chrono>
 
 #include <cstdlib>
 #include <fstream>
@@ -17,9 +17,9 @@
 #include "lumenta/output_docx/appendix.h"
 #include "lumenta/output_docx/detail.h"
 #include "lumenta/output_docx/trackchanges.h"
+#include "support/require_tool.h"
 #include "support_docx.h"
 #include "support_results.h"
-#include "support/require_tool.h"
 
 namespace {
 
@@ -167,11 +167,27 @@ TEST_F(Package, ResultWithoutParagraphsHoldsOnlyTheAppendix) {
     expect_valid(out);
 }
 
-TEST_F(Package, ReplacesAnExistingFile) {
-    const fs::path out = dir.path() / "out.docx";
-    std::ofstream(out) << "old content";
-    build(docx_test::sample_result());
-    EXPECT_EQ(docx_test::entry_names(out).size() >= 7, true);
+TEST_F(Package, ATakenNameIsKeptAndTheResultTakesTheNextNumber) {
+    // A file and a folder under the name: neither is touched, the result is "... (2).docx".
+    for (const bool folder : {false, true}) {
+        const fs::path out = dir.path() / (folder ? "taken.docx" : "out.docx");
+        if (folder) {
+            fs::create_directories(out / "inner");
+        } else {
+            std::ofstream(out) << "old content";
+        }
+        const fs::path written =
+            ox::build_trackchanges_docx(docx_test::sample_result(), out, "a", "b", "Anna", "en",
+                                        true, lumenta::engine::CompareOptions{});
+        EXPECT_EQ(written, dir.path() / (folder ? "taken (2).docx" : "out (2).docx"));
+        EXPECT_GE(docx_test::entry_names(written).size(), 7u);
+        if (folder) {
+            EXPECT_TRUE(fs::is_directory(out / "inner"));
+        } else {
+            std::ifstream in(out);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old content");
+        }
+    }
 }
 
 TEST_F(Package, LibreOfficeConvertsItToPdf) {
@@ -255,11 +271,6 @@ struct FailureCase {
 TEST_F(Package, FailedWriteThrowsAndLeavesNothingUnderTheName) {
     const std::vector<FailureCase> cases = {
         {"folder that does not exist", [](const fs::path& d) { return d / "missing" / "o.docx"; }},
-        {"target is a folder",
-         [](const fs::path& d) {
-             fs::create_directories(d / "taken.docx" / "inner");
-             return d / "taken.docx";
-         }},
         {"read-only folder",
          [](const fs::path& d) {
              fs::create_directories(d / "ro");
