@@ -68,6 +68,14 @@ bool is_repeat(const PdfChar& prev, const PdfChar& c) {
            std::abs(c.top - prev.top) < 0.3 * std::max(prev.height(), 0.1);
 }
 
+// A space glyph drawn over most of the glyph before it, as some writers put one behind a
+// ligature (the "fi" glyph advances less than its own width and the space is moved back
+// onto it): the letters before and after it touch, so it ends no word.
+bool is_overdrawn_space(const PdfChar& prev, const PdfChar& space) {
+    const double w = space.x1 - space.x0;
+    return w > 0 && prev.x1 - space.x0 > 0.5 * w;
+}
+
 // `row` holds the characters of one visual line (or of one column's part of it).
 LineFragment make_fragment(std::vector<CharRef>& row, double page_height) {
     std::stable_sort(row.begin(), row.end(),
@@ -86,10 +94,10 @@ LineFragment make_fragment(std::vector<CharRef>& row, double page_height) {
     for (std::size_t i = 1; i < row.size(); ++i) {
         const PdfChar& c = *row[i].ch;
         const PdfChar& prev = *row[kept - 1].ch;
-        if (is_repeat(prev, c))
+        const bool blank = is_blank(c.text);
+        if (is_repeat(prev, c) || (blank && is_overdrawn_space(prev, c)))
             continue;
         row[kept++] = row[i];
-        const bool blank = is_blank(c.text);
         const bool gap = c.x0 - prev.x1 > space_gap(c);
         if (gap && !blank && !frag.text.ends_with(' '))
             frag.text += ' ';
@@ -206,6 +214,114 @@ std::vector<std::vector<CharRef>> group_lines(const std::vector<CharRef>& refs) 
     return lines;
 }
 
+// A raised or lowered smaller piece (CO2, HCO3–, a footnote mark) whose seed missed the line
+// it belongs to, because the seed was another odd glyph such as a bullet: a line whose font
+// is clearly smaller than a nearby line's and whose height lies at least half within that
+// line's band, horizontally within its reach, joins the line it overlaps most. Lines are in
+// the order of their seeds, so the partner is among the few lines before or after it; the
+// window keeps the pass linear.
+void merge_raised_lines(std::vector<std::vector<CharRef>>& lines) {
+    struct Extent {
+        double top = 0, bottom = 0, x0 = 0, x1 = 0, size = 0;
+    };
+    constexpr std::size_t WINDOW = 4;
+    constexpr double SMALLER = 0.85;      // a raised piece is set in at most this share of the size
+    constexpr std::size_t MAX_PIECE = 4;  // visible characters of one raised piece ("10", "3–")
+    std::vector<Extent> ext(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Extent& e = ext[i];
+        const PdfChar& f = *lines[i].front().ch;
+        e = {f.top, f.bottom, f.x0, f.x1, 0};
+        std::vector<double> sizes;
+        sizes.reserve(lines[i].size());
+        for (const CharRef& r : lines[i]) {
+            e.top = std::min(e.top, r.ch->top);
+            e.bottom = std::max(e.bottom, r.ch->bottom);
+            e.x0 = std::min(e.x0, r.ch->x0);
+            e.x1 = std::max(e.x1, r.ch->x1);
+            sizes.push_back(r.ch->size);
+        }
+        e.size = upper_median(std::move(sizes));
+    }
+    // Some character of `line` in the line's own (larger) size stands within `reach` of the
+    // piece's horizontal extent: the piece is set on that line, not in a margin or a column
+    // beside it.
+    const auto touches = [](const std::vector<CharRef>& line, const Extent& piece, double reach) {
+        return std::any_of(line.begin(), line.end(), [&](const CharRef& r) {
+            return piece.size <= SMALLER * r.ch->size && r.ch->x0 <= piece.x1 + reach &&
+                   r.ch->x1 >= piece.x0 - reach;
+        });
+    };
+    // The horizontal runs of a line (split at gaps wider than its size) when each is a short
+    // piece of at most MAX_PIECE visible characters; empty when the line is running text.
+    std::vector<Extent> runs;
+    const auto short_runs = [&](const std::vector<CharRef>& line, double size) {
+        runs.clear();
+        std::vector<const PdfChar*> xs;
+        xs.reserve(line.size());
+        for (const CharRef& r : line) {
+            if (!is_blank(r.ch->text))
+                xs.push_back(r.ch);
+        }
+        std::sort(xs.begin(), xs.end(),
+                  [](const PdfChar* a, const PdfChar* b) { return a->x0 < b->x0; });
+        std::size_t in_run = 0;
+        for (const PdfChar* c : xs) {
+            if (runs.empty() || c->x0 - runs.back().x1 > size) {
+                runs.push_back({c->top, c->bottom, c->x0, c->x1, size});
+                in_run = 0;
+            }
+            runs.back().x1 = std::max(runs.back().x1, c->x1);
+            if (++in_run > MAX_PIECE) {
+                runs.clear();
+                return;
+            }
+        }
+    };
+    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> target(lines.size(), NONE);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Extent& s = ext[i];
+        const double h = s.bottom - s.top;
+        if (!(s.size > 0) || !(h > 0))
+            continue;
+        short_runs(lines[i], s.size);
+        if (runs.empty())
+            continue;
+        double best = 0;
+        const std::size_t from = i >= WINDOW ? i - WINDOW : 0;
+        const std::size_t to = std::min(lines.size(), i + WINDOW + 1);
+        for (std::size_t j = from; j < to; ++j) {
+            const Extent& m = ext[j];
+            if (j == i || !(s.size <= SMALLER * m.size))
+                continue;
+            const double overlap = std::min(s.bottom, m.bottom) - std::max(s.top, m.top);
+            if (overlap < 0.5 * h || overlap <= best)
+                continue;
+            if (!std::all_of(runs.begin(), runs.end(),
+                             [&](const Extent& run) { return touches(lines[j], run, m.size); })) {
+                continue;
+            }
+            best = overlap;
+            target[i] = j;
+        }
+    }
+    bool any = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::size_t t = target[i];
+        if (t == NONE)
+            continue;
+        // Sizes fall along a chain of targets, so it ends.
+        while (target[t] != NONE)
+            t = target[t];
+        lines[t].insert(lines[t].end(), lines[i].begin(), lines[i].end());
+        lines[i].clear();
+        any = true;
+    }
+    if (any)
+        std::erase_if(lines, [](const std::vector<CharRef>& l) { return l.empty(); });
+}
+
 // Greedy grouping by vertical middle: each seed takes every later unused item within its
 // tolerance. The items are sorted by middle, so the scan may stop at the first item beyond
 // seed + tolerance (speedup): no later item can be closer.
@@ -282,7 +398,9 @@ bool is_bold_font(std::string_view fontname) {
 std::vector<LineFragment> pdf_chars_to_line_fragments(const std::vector<PdfChar>& chars,
                                                       double page_height) {
     std::vector<LineFragment> out;
-    for (auto& line : group_lines(char_refs(chars))) {
+    std::vector<std::vector<CharRef>> lines = group_lines(char_refs(chars));
+    merge_raised_lines(lines);
+    for (auto& line : lines) {
         LineFragment frag = make_fragment(line, page_height);
         if (!is_blank(frag.text))
             out.push_back(std::move(frag));
@@ -293,6 +411,7 @@ std::vector<LineFragment> pdf_chars_to_line_fragments(const std::vector<PdfChar>
 std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
     const std::vector<CharRef> refs = char_refs(page.chars);
     std::vector<std::vector<CharRef>> lines = group_lines(refs);
+    merge_raised_lines(lines);
     std::vector<LineSpans> spans(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto& line = lines[i];

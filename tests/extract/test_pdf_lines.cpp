@@ -1,0 +1,93 @@
+// Visual lines of a PDF page: raised and lowered pieces stay on their line, a space glyph
+// drawn back over a ligature ends no word; checked on hand-made characters and on a real
+// typeset file of the shared corpus.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lumenta/extract/pdf_layout.h"
+
+namespace {
+
+using namespace lumenta::extract::detail;
+
+// A character whose box runs from `top` to `bottom`.
+PdfChar box(double x0, double x1, double top, double bottom, const std::string& t, double size) {
+    return PdfChar{x0, x1, top, bottom, size, t, std::make_shared<const std::string>("Regular")};
+}
+
+std::vector<std::string> texts(const std::vector<LineFragment>& frags) {
+    std::vector<std::string> out;
+    for (const auto& f : frags)
+        out.push_back(f.text);
+    return out;
+}
+
+TEST(PdfLines, RaisedAndLoweredPiecesJoinTheLineTheyOverlapMost) {
+    // A line that starts with a bullet of another font (its box shorter than the letters',
+    // so the bullet seeds the line), "CO2" with a lowered 2 that overlaps the bullet by less
+    // than half its height, and a next line "(HCO3–)" whose lowered 3 reaches into both.
+    std::vector<PdfChar> chars = {
+        box(0, 7, 753.1, 761.6, "\u2022", 8),  // bullet
+        box(10, 17, 750.4, 765.2, "C", 10),       box(17, 24, 750.4, 765.2, "O", 10),
+        box(24, 27, 757.7, 766.3, "2", 5.8),  // lowered, mostly in the first line's band
+        box(30, 36, 750.4, 765.2, "x", 10),       box(10, 14, 763.4, 778.2, "(", 10),
+        box(14, 21, 763.4, 778.2, "H", 10),       box(21, 28, 763.4, 778.2, "C", 10),
+        box(28, 35, 763.4, 778.2, "O", 10),       box(35, 38, 770.7, 779.3, "3", 5.8),
+        box(38, 42, 764.0, 772.7, "\u2013", 5.8),  // raised
+        box(42, 46, 763.4, 778.2, ")", 10),
+    };
+    EXPECT_EQ(texts(pdf_chars_to_line_fragments(chars, 842)),
+              (std::vector<std::string>{"\u2022 CO2 x", "(HCO3\u2013)"}));
+    PdfPage page;
+    page.width = 595;
+    page.height = 842;
+    page.chars = chars;
+    const auto blocks = pdf_page_blocks(page);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].text, "\u2022 CO2 x");
+    EXPECT_DOUBLE_EQ(blocks[0].bbox.bottom, 766.3);
+    EXPECT_EQ(blocks[1].text, "(HCO3\u2013)");
+}
+
+TEST(PdfLines, SpaceGlyphDrawnOverALigatureEndsNoWord) {
+    // "défi" with the ligature glyph, a space glyph moved back onto it, then "nir": one word.
+    // A space after the glyph's right edge still separates.
+    const double t = 426.6, b = 438.8;
+    EXPECT_EQ(texts(pdf_chars_to_line_fragments(
+                  {box(163.1, 169.2, t, b, "d", 10), box(169.0, 174.6, t, b, "é", 10),
+                   box(174.5, 179.5, t, b, "fi", 10), box(177.0, 179.7, t, b, " ", 10),
+                   box(179.4, 185.0, t, b, "n", 10), box(184.8, 187.0, t, b, "i", 10),
+                   box(187.0, 190.3, t, b, "r", 10)},
+                  842)),
+              std::vector<std::string>{"définir"});
+    EXPECT_EQ(
+        texts(pdf_chars_to_line_fragments(
+            {box(0, 5, t, b, "a", 10), box(5, 7.8, t, b, " ", 10), box(7.8, 12, t, b, "b", 10)},
+            842)),
+        std::vector<std::string>{"a b"});
+}
+
+TEST(PdfLines, TypesetChemistryAndLigaturesReadWhole) {
+    const std::filesystem::path f = std::filesystem::path(PARALOOM_SHARED_DIR) / "corpus" /
+                                    "documents" /
+                                    "pdfplumber__tests__pdfs__issue-71-duplicate-chars-2.pdf";
+    if (!std::filesystem::exists(f))
+        GTEST_SKIP() << "the shared corpus is not there";
+    const auto doc = pdf_document(read_pdf_content(f), f, true);
+    std::string all;
+    for (const auto& p : doc.paragraphs)
+        all += p + "\n";
+    for (const char* want :
+         {"en O2 et en CO2 total", "(HCO3\u2013)", "Savoir définir l\u2019acidose",
+          "de HCO3\u2013 (régulée par le rein)"}) {
+        EXPECT_NE(all.find(want), std::string::npos) << want;
+    }
+    EXPECT_EQ(all.find("défi nir"), std::string::npos);
+}
+
+}  // namespace
