@@ -231,8 +231,9 @@ std::vector<Case> cases() {
          {},
          {},
          [](const Written& w) {
-             EXPECT_TRUE(
-                 std::regex_search(w.document, std::regex("<w:sdtContent><w:p>.*>120</w:t>")));
+             // Not std::regex: its recursive ".*" overflows the stack on a whole document.
+             const auto content = w.document.find("<w:sdtContent><w:p>");
+             EXPECT_NE(w.document.find(">120</w:t>", content), std::string::npos);
          }},
         {"TheRevisedDocumentsOwnRevisionsAreAccepted",
          para({"Eins"}) + para({"Zwei"}) + SECT,
