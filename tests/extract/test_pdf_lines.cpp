@@ -91,3 +91,55 @@ TEST(PdfLines, TypesetChemistryAndLigaturesReadWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page of 595 × 842 pt with one 10 pt line of text per (top, text) entry.
+PdfPage page_with(const std::vector<std::pair<double, std::string>>& lines) {
+    PdfPage page;
+    page.width = 595;
+    page.height = 842;
+    for (const auto& [top, text] : lines) {
+        double x = 72;
+        for (const char c : text) {
+            page.chars.push_back(box(x, x + 5, top, top + 10, std::string(1, c), 10));
+            x += 5;
+        }
+    }
+    return page;
+}
+
+TEST(PdfLines, RunningHeadsThatAlternateBetweenOddAndEvenPages) {
+    // Ten pages: "Contract Law" heads the odd pages, "Chapter Two" the even ones, each on
+    // half the pages only; a line at the top of two odd pages is no running head.
+    PdfContent content;
+    for (int p = 1; p <= 10; ++p) {
+        std::vector<std::pair<double, std::string>> lines = {
+            {30, p % 2 == 1 ? "Contract Law" : "Chapter Two"},
+            {300, "Body text of page " + std::to_string(p)}};
+        if (p == 1 || p == 3)
+            lines.push_back({50, "Draft"});
+        content.pages.push_back(page_with(lines));
+    }
+    content.page_count = content.pages.size();
+    const auto read = read_pdf_pages(content, true);
+    EXPECT_EQ(read.header_footer_keys, (std::vector<std::string>{"chapter two", "contract law"}));
+    const auto doc = pdf_document(content, "heads.pdf", true);
+    std::string all;
+    for (const auto& p : doc.paragraphs)
+        all += p + "\n";
+    EXPECT_EQ(all.find("Contract Law"), std::string::npos);
+    EXPECT_EQ(all.find("Chapter Two"), std::string::npos);
+    EXPECT_NE(all.find("Draft"), std::string::npos);
+    EXPECT_NE(all.find("Body text of page 10"), std::string::npos);
+
+    // Seven pages: the odd head stands on 4 of 4 odd pages; the even head on 3 pages, too
+    // few of all pages (4) with too few even pages (3) to count alone; "Draft" on 2 of 4
+    // odd pages is below 60 % of them.
+    content.pages.resize(7);
+    content.page_count = 7;
+    EXPECT_EQ(read_pdf_pages(content, true).header_footer_keys,
+              std::vector<std::string>{"contract law"});
+}
+
+}  // namespace

@@ -80,12 +80,22 @@ bool is_non_text_page(const PdfPage& page, std::size_t text_len) {
     return area > 0 && image_area >= SCAN_IMAGE_SHARE * area && text_len < SCAN_MAX_TEXT;
 }
 
-// Keys of text repeated at the top or bottom of the pages.
+// The larger of 2 and 60 % of `pages`, truncated.
+std::size_t repeat_threshold(std::size_t pages) {
+    return std::max<std::size_t>(2, static_cast<std::size_t>(static_cast<double>(pages) * 0.6));
+}
+
+// Keys of text repeated at the top or bottom of the pages: on enough of all pages, or, for
+// running heads that alternate between left and right pages, on enough of the odd pages or
+// of the even pages (each counted only when there are at least 4 pages of that kind).
 // `keys` holds normalize_hf of every block, parallel to `pages`.
 std::vector<std::string> header_footer_keys(const std::vector<std::vector<TextBlock>>& pages,
                                             const std::vector<std::vector<std::string>>& keys) {
-    std::unordered_map<std::string, std::size_t> top, bottom;
+    constexpr std::size_t MIN_PAGES_OF_KIND = 4;
+    // Per zone (top, bottom) and kind of page (odd, even page number): counts per key.
+    std::unordered_map<std::string, std::size_t> counts[2][2];
     for (std::size_t p = 0; p < pages.size(); ++p) {
+        const std::size_t kind = p % 2;  // 0: page number p + 1 is odd
         for (std::size_t i = 0; i < pages[p].size(); ++i) {
             const TextBlock& b = pages[p][i];
             const std::string& key = keys[p][i];
@@ -93,19 +103,39 @@ std::vector<std::string> header_footer_keys(const std::vector<std::vector<TextBl
                 continue;
             const double h = b.page_height;
             if (h > 0 && b.bbox.bottom < 0.1 * h) {
-                ++top[key];
+                ++counts[0][kind][key];
             } else if (h > 0 && b.bbox.top > 0.92 * h) {
-                ++bottom[key];
+                ++counts[1][kind][key];
             }
         }
     }
-    const std::size_t threshold =
-        std::max<std::size_t>(2, static_cast<std::size_t>(static_cast<double>(pages.size()) * 0.6));
+    const std::size_t odd_pages = (pages.size() + 1) / 2, even_pages = pages.size() / 2;
+    const std::size_t threshold = repeat_threshold(pages.size());
+    // At least 60 % of the pages of that kind, rounded up (4 or 5 pages give 3, 8 give 5).
+    const auto kind_threshold_of = [](std::size_t n) {
+        return std::max<std::size_t>(2, (6 * n + 9) / 10);
+    };
+    const std::size_t kind_threshold[2] = {kind_threshold_of(odd_pages),
+                                           kind_threshold_of(even_pages)};
+    const bool kind_counts[2] = {odd_pages >= MIN_PAGES_OF_KIND, even_pages >= MIN_PAGES_OF_KIND};
     std::vector<std::string> found;
-    for (const auto* counter : {&top, &bottom}) {
-        for (const auto& [key, n] : *counter) {
-            if (n >= threshold)
+    for (const auto& zone : counts) {
+        std::unordered_map<std::string, std::size_t> all = zone[0];
+        for (const auto& [key, n] : zone[1])
+            all[key] += n;
+        for (const auto& [key, n] : all) {
+            if (n >= threshold) {
                 found.push_back(key);
+                continue;
+            }
+            for (std::size_t kind = 0; kind < 2; ++kind) {
+                const auto it = zone[kind].find(key);
+                if (kind_counts[kind] && it != zone[kind].end() &&
+                    it->second >= kind_threshold[kind]) {
+                    found.push_back(key);
+                    break;
+                }
+            }
         }
     }
     std::sort(found.begin(), found.end());
