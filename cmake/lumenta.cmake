@@ -7,6 +7,10 @@ if(PARALOOM_SANITIZE)
   add_compile_options(-fsanitize=${PARALOOM_SANITIZE} -fno-omit-frame-pointer
                       -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${PARALOOM_SANITIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis under the sanitizers reports false positives (std::regex, std::function).
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   # ctest hands these to every test and the programs they start, unless already set.
   set(sanitizer_env ${CMAKE_BINARY_DIR}/sanitizer_env.cmake)
   file(WRITE ${sanitizer_env}
@@ -102,13 +106,11 @@ function(lumenta_tests)
       PARALOOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       PARALOOM_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
       PARALOOM_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     file(STRINGS ${test_src} office_hits REGEX "soffice|LIBREOFFICE")
     if(office_hits)
-      set(labels libreoffice)
-    else()
-      set(labels "")
+      list(APPEND properties LABELS libreoffice)
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endforeach()
 endfunction()
