@@ -285,12 +285,17 @@ void merge_raised_lines(std::vector<std::vector<CharRef>>& lines) {
         const double h = s.bottom - s.top;
         if (!(s.size > 0) || !(h > 0))
             continue;
+        const std::size_t from = i >= WINDOW ? i - WINDOW : 0;
+        const std::size_t to = std::min(lines.size(), i + WINDOW + 1);
+        bool larger_near = false;
+        for (std::size_t j = from; j < to && !larger_near; ++j)
+            larger_near = s.size <= SMALLER * ext[j].size;
+        if (!larger_near)
+            continue;  // the usual case: no line nearby is set larger (speedup)
         short_runs(lines[i], s.size);
         if (runs.empty())
             continue;
         double best = 0;
-        const std::size_t from = i >= WINDOW ? i - WINDOW : 0;
-        const std::size_t to = std::min(lines.size(), i + WINDOW + 1);
         for (std::size_t j = from; j < to; ++j) {
             const Extent& m = ext[j];
             if (j == i || !(s.size <= SMALLER * m.size))
