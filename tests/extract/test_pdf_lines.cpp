@@ -143,3 +143,62 @@ TEST(PdfLines, RunningHeadsThatAlternateBetweenOddAndEvenPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Characters of `text` in a row from x, 5 pt each, with the box top..top + size.
+void put(PdfPage& page, double x, double top, const std::string& text, double size = 10) {
+    for (const char c : text) {
+        page.chars.push_back(box(x, x + size / 2, top, top + size, std::string(1, c), size));
+        x += size / 2;
+    }
+}
+
+void rule(PdfPage& page, double x0, double top, double x1, double bottom) {
+    page.lines.push_back({x0, x1, top, bottom});
+}
+
+TEST(PdfLines, RuledTableRowsAndFootnotes) {
+    PdfPage page;
+    page.width = 595;
+    page.height = 842;
+    put(page, 72, 60, "Before the table.");
+    // A grid of 3 rows × 3 columns: the second row's middle cell holds two lines, the third
+    // row's first cell is empty, and the last cell of the first row spans the last two
+    // columns (no rule between them in that row).
+    for (const double y : {100.0, 140.0, 170.0, 200.0})
+        rule(page, 70, y, 520, y);
+    rule(page, 70, 100, 70, 200);
+    rule(page, 220, 100, 220, 200);
+    rule(page, 370, 140, 370, 200);
+    rule(page, 520, 100, 520, 200);
+    put(page, 75, 110, "Name");
+    put(page, 225, 110, "Merged heading");
+    put(page, 75, 150, "Alpha");
+    put(page, 225, 143, "first");
+    put(page, 225, 155, "second");
+    put(page, 375, 150, "Gamma");
+    put(page, 375, 180, "Last");
+    // Body text with a raised footnote mark after "marked", then the footnote area.
+    put(page, 72, 300, "A marked");
+    put(page, 112, 298, "1", 6);
+    put(page, 72, 330, "After the note.");
+    rule(page, 72, 720, 200, 720);
+    put(page, 72, 725, "1", 6);
+    put(page, 79, 726, "The note text runs over", 8);
+    put(page, 72, 736, "two lines of the page foot.", 8);
+    put(page, 72, 746, "2", 6);
+    put(page, 79, 747, "Another note", 8);
+
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    const auto doc = pdf_document(content, "table.pdf", true);
+    EXPECT_EQ(doc.paragraphs,
+              (std::vector<std::string>{
+                  "Before the table.", "Name\tMerged heading", "Alpha\tfirst second\tGamma",
+                  "\t\tLast", "A marked 1", "After the note.",
+                  "1 The note text runs over two lines of the page foot.", "2 Another note"}));
+}
+
+}  // namespace

@@ -3,8 +3,10 @@
 #include <unicode/uchar.h>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "lumenta/extract/pdf_columns.h"
+#include "lumenta/extract/pdf_grid.h"
 #include "lumenta/text/unicode.h"
 
 namespace lumenta::extract::detail {
@@ -76,10 +78,56 @@ bool is_overdrawn_space(const PdfChar& prev, const PdfChar& space) {
     return w > 0 && prev.x1 - space.x0 > 0.5 * w;
 }
 
+// Digits and the usual note symbols: what a footnote mark is made of.
+bool is_mark_text(std::string_view t) {
+    if (t.empty())
+        return false;
+    if (t == "*" || t == "\u2020" || t == "\u2021")
+        return true;
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The vertical middle of a row's characters in its own size, and that size, for the test of
+// raised footnote marks.
+struct RowBase {
+    double size = 0;
+    double mid = 0;
+};
+
+RowBase row_base(const std::vector<CharRef>& row) {
+    std::vector<double> sizes;
+    sizes.reserve(row.size());
+    for (const CharRef& r : row)
+        sizes.push_back(r.ch->size);
+    RowBase base{upper_median(std::move(sizes)), 0};
+    double sum = 0;
+    std::size_t n = 0;
+    for (const CharRef& r : row) {
+        if (r.ch->size > 0.85 * base.size) {
+            sum += r.mid;
+            ++n;
+        }
+    }
+    base.mid = n > 0 ? sum / static_cast<double>(n) : 0;
+    return base;
+}
+
+// `c`, following `prev`, is a raised footnote mark set behind a word: smaller, with its
+// middle well above the row's, of digits or a note symbol, after a letter in the row's size.
+bool is_raised_mark(const PdfChar& prev, const CharRef& c, const RowBase& base) {
+    return base.size > 0 && c.ch->size <= 0.85 * base.size && prev.size > 0.85 * base.size &&
+           c.mid < base.mid - 0.15 * base.size && is_mark_text(c.ch->text) &&
+           !is_mark_text(prev.text) && !is_blank(prev.text);
+}
+
 // `row` holds the characters of one visual line (or of one column's part of it).
-LineFragment make_fragment(std::vector<CharRef>& row, double page_height) {
+// `split_marks`: raised footnote marks get a space before them instead of being glued onto
+// the word they follow (the page has a footnote area).
+LineFragment make_fragment(std::vector<CharRef>& row, double page_height,
+                           bool split_marks = false) {
     std::stable_sort(row.begin(), row.end(),
                      [](const CharRef& a, const CharRef& b) { return a.ch->x0 < b.ch->x0; });
+    const RowBase base = split_marks ? row_base(row) : RowBase{};
     LineFragment frag;
     frag.page_height = page_height;
     frag.text = row.front().ch->text;
@@ -98,7 +146,8 @@ LineFragment make_fragment(std::vector<CharRef>& row, double page_height) {
         if (is_repeat(prev, c) || (blank && is_overdrawn_space(prev, c)))
             continue;
         row[kept++] = row[i];
-        const bool gap = c.x0 - prev.x1 > space_gap(c);
+        const bool gap =
+            c.x0 - prev.x1 > space_gap(c) || (split_marks && is_raised_mark(prev, row[i], base));
         if (gap && !blank && !frag.text.ends_with(' '))
             frag.text += ' ';
         frag.text += c.text;
@@ -354,6 +403,165 @@ void group_rows(const std::vector<Item>& items, Mid mid, Tol tolerance, Emit emi
     }
 }
 
+// Footnotes are set at most this share of the page's usual size.
+constexpr double NOTE_SIZE = 0.9;
+
+// The top of the footnote area of a page: a short horizontal rule in the lower half of the
+// page (20 pt up to half the page's width) with only smaller characters below it (down to
+// the footer zone, the bottom 8 %); none when the page has no such rule. `refs` are the page's
+// characters.
+std::optional<double> footnote_area_top(const PdfPage& page, const std::vector<CharRef>& refs) {
+    if (refs.empty() || !(page.height > 0))
+        return std::nullopt;
+    std::optional<double> best;
+    std::vector<double> sizes;
+    for (const PdfLine& l : page.lines) {
+        const double w = l.x1 - l.x0;
+        if (!(l.bottom - l.top <= 1.0) || !(w >= 20) || !(w <= 0.5 * page.width) ||
+            !(l.top > 0.5 * page.height) || (best && *best <= l.top)) {
+            continue;
+        }
+        // The usual size is that of the text above the rule.
+        sizes.clear();
+        for (const CharRef& r : refs) {
+            if (r.ch->bottom <= l.top)
+                sizes.push_back(r.ch->size);
+        }
+        const double usual = upper_median(sizes);
+        if (!(usual > 0))
+            continue;
+        // Everything below the rule down to the footer zone is smaller, and the first
+        // characters below it, within two of their sizes, start at the rule's left end.
+        const bool below_small = std::all_of(refs.begin(), refs.end(), [&](const CharRef& r) {
+            return r.ch->top < l.bottom || r.ch->top > 0.92 * page.height ||
+                   r.ch->size <= NOTE_SIZE * usual || is_blank(r.ch->text);
+        });
+        const bool notes =
+            below_small && std::any_of(refs.begin(), refs.end(), [&](const CharRef& r) {
+                return r.ch->top >= l.bottom && r.ch->top <= 0.92 * page.height &&
+                       r.ch->top <= l.bottom + 2 * std::max(r.ch->size, 1.0) && r.ch->size > 0 &&
+                       r.ch->size <= NOTE_SIZE * usual && std::abs(r.ch->x0 - l.x0) <= 3;
+            });
+        if (notes)
+            best = l.top;
+    }
+    return best;
+}
+
+// The rows of a ruled table as blocks: each row's cells left to right, joined by a tab, each
+// cell's lines top to bottom joined by a space; a row without text gives none. `chars` are
+// the characters inside the table, sorted by middle; `split_marks` as for make_fragment.
+std::vector<TextBlock> table_rows(const RuledTable& table, const std::vector<CharRef>& chars,
+                                  double page_height, std::size_t region, bool split_marks) {
+    std::vector<TextBlock> out;
+    const auto emit = [&](const LineFragment& f, std::string text) {
+        TextBlock b;
+        b.bbox = {f.x0, f.y0, f.x1, f.y1};
+        b.text = std::move(text);
+        b.page_height = page_height;
+        b.size = f.size;
+        b.bold = f.bold;
+        b.first_word_x0 = f.first_word_x0;
+        b.first_word_x1 = f.first_word_x1;
+        b.second_word_x0 = f.second_word_x0;
+        b.region = region;
+        b.column_left = table.left();
+        b.column_right = table.right();
+        b.table_row = true;
+        out.push_back(std::move(b));
+    };
+    std::vector<CharRef> in_row, in_cell;
+    for (std::size_t r = 0; r + 1 < table.rows.size(); ++r) {
+        in_row.clear();
+        for (const CharRef& c : chars) {
+            if (c.mid >= table.rows[r] && c.mid < table.rows[r + 1])
+                in_row.push_back(c);
+        }
+        if (in_row.empty())
+            continue;
+        std::vector<double> edges = table.row_edges(r);
+        if (edges.empty() || edges.front() > table.left())
+            edges.insert(edges.begin(), table.left());
+        if (edges.back() < table.right())
+            edges.push_back(table.right());
+        // Each cell's visual lines, top to bottom.
+        std::vector<std::vector<LineFragment>> cells(edges.size() - 1);
+        std::size_t most = 0;
+        for (std::size_t c = 0; c + 1 < edges.size(); ++c) {
+            in_cell.clear();
+            for (const CharRef& ch : in_row) {
+                const double cx = (ch.ch->x0 + ch.ch->x1) / 2;
+                if (cx >= edges[c] && cx < edges[c + 1])
+                    in_cell.push_back(ch);
+            }
+            std::vector<std::vector<CharRef>> cell_lines = group_lines(in_cell);
+            merge_raised_lines(cell_lines);
+            for (auto& line : cell_lines) {
+                LineFragment f = make_fragment(line, page_height, split_marks);
+                if (!is_blank(f.text))
+                    cells[c].push_back(std::move(f));
+            }
+            most = std::max(most, cells[c].size());
+        }
+        // Rows of a spreadsheet set several to a ruled band: every cell that has text has
+        // the same number of lines, at least 3, on the same heights; each line is a row.
+        const auto lead =
+            std::find_if(cells.begin(), cells.end(),
+                         [](const std::vector<LineFragment>& x) { return !x.empty(); });
+        if (lead == cells.end())
+            continue;
+        bool stacked = most >= 3;
+        for (std::size_t c = 0; c < cells.size() && stacked; ++c) {
+            if (cells[c].empty())
+                continue;
+            stacked = cells[c].size() == most;
+            for (std::size_t k = 0; k < most && stacked; ++k) {
+                const LineFragment& first = (*lead)[k];
+                stacked =
+                    std::abs(cells[c][k].ymid - first.ymid) <= 0.5 * std::max(first.size, 1.0);
+            }
+        }
+        if (stacked) {
+            for (std::size_t k = 0; k < most; ++k) {
+                std::string text;
+                LineFragment box;
+                bool any = false;
+                for (std::size_t c = 0; c < cells.size(); ++c) {
+                    if (c > 0)
+                        text += '\t';
+                    if (cells[c].empty())
+                        continue;
+                    const LineFragment& f = cells[c][k];
+                    text += f.text;
+                    if (!any) {
+                        box = f;
+                    } else {
+                        box.x0 = std::min(box.x0, f.x0);
+                        box.x1 = std::max(box.x1, f.x1);
+                        box.y0 = std::min(box.y0, f.y0);
+                        box.y1 = std::max(box.y1, f.y1);
+                    }
+                    any = true;
+                }
+                emit(box, std::move(text));
+            }
+            continue;
+        }
+        std::string text;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                text += '\t';
+            for (std::size_t k = 0; k < cells[c].size(); ++k) {
+                if (k > 0)
+                    text += ' ';
+                text += cells[c][k].text;
+            }
+        }
+        emit(make_fragment(in_row, page_height), std::move(text));
+    }
+    return out;
+}
+
 }  // namespace
 
 bool is_hyphen_char(char32_t c) {
@@ -414,7 +622,25 @@ std::vector<LineFragment> pdf_chars_to_line_fragments(const std::vector<PdfChar>
 }
 
 std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
-    const std::vector<CharRef> refs = char_refs(page.chars);
+    std::vector<CharRef> refs = char_refs(page.chars);
+    // Characters inside a ruled table are read cell by cell, the rest line by line.
+    const std::optional<double> notes_top = footnote_area_top(page, refs);
+    const std::vector<RuledTable> tables = find_ruled_tables(page.lines);
+    std::vector<std::vector<CharRef>> table_chars(tables.size());
+    if (!tables.empty()) {
+        std::erase_if(refs, [&](const CharRef& r) {
+            const double cx = (r.ch->x0 + r.ch->x1) / 2;
+            for (std::size_t t = 0; t < tables.size(); ++t) {
+                const RuledTable& tab = tables[t];
+                if (cx >= tab.left() && cx < tab.right() && r.mid >= tab.top() &&
+                    r.mid < tab.bottom()) {
+                    table_chars[t].push_back(r);
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
     std::vector<std::vector<CharRef>> lines = group_lines(refs);
     merge_raised_lines(lines);
     std::vector<LineSpans> spans(lines.size());
@@ -448,7 +674,7 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
     std::vector<TextBlock> out;
     std::size_t region = 0;
     const auto to_block = [&](std::vector<CharRef>& chars) {
-        LineFragment f = make_fragment(chars, page.height);
+        LineFragment f = make_fragment(chars, page.height, notes_top.has_value());
         if (is_blank(f.text))
             return;
         TextBlock b;
@@ -502,6 +728,30 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
             ++region;
         }
         i = j;
+    }
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        std::vector<TextBlock> rows =
+            table_rows(tables[t], table_chars[t], page.height, region++, notes_top.has_value());
+        // Each row goes before the first line that starts below its top.
+        std::size_t at = 0;
+        for (TextBlock& row : rows) {
+            while (at < out.size() && out[at].bbox.top < row.bbox.top)
+                ++at;
+            out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+            ++at;
+        }
+    }
+    if (notes_top) {
+        // The footnotes: smaller lines below the rule, read after the rest of the page.
+        std::vector<double> sizes;
+        for (const TextBlock& b : out)
+            sizes.push_back(b.size);
+        const double body = upper_median(std::move(sizes));
+        for (TextBlock& b : out)
+            b.footnote = !b.table_row && b.bbox.top >= *notes_top && b.size > 0 &&
+                         b.size <= NOTE_SIZE * body;
+        std::stable_partition(out.begin(), out.end(),
+                              [](const TextBlock& b) { return !b.footnote; });
     }
     return out;
 }

@@ -47,6 +47,12 @@ struct TextBlock {
     std::size_t region = 0;  // column of the page it stands in; same number, same column
     double column_left = 0;  // left and right edge of that column's text
     double column_right = 0;
+    // A row of a ruled table: its cells left to right, separated by a tab (set by
+    // pdf_page_blocks); such a row is a paragraph of its own.
+    bool table_row = false;
+    // A line of the footnote area at the page foot (smaller lines below a short rule), read
+    // after the rest of the page.
+    bool footnote = false;
 };
 
 // U+002D, U+00AD, U+2010, U+2011.
@@ -62,7 +68,8 @@ bool is_bold_font(std::string_view fontname);
 // lowered smaller character stays on the line it overlaps), lines split at the gutters of
 // columns (white space running down several lines, with text on both sides), each column
 // read top to bottom before the next, rows that cross a gutter (headings, table rows) kept
-// whole. Form-field text is part of page.chars already.
+// whole; a table drawn with ruling lines is read row by row, each row one block (table_row)
+// at its place from the top. Form-field text is part of page.chars already.
 std::vector<TextBlock> pdf_page_blocks(const PdfPage& page);
 // `fragments` sorted by ymid, then x0.
 std::vector<TextBlock> pdf_fragments_to_blocks(const std::vector<LineFragment>& fragments,

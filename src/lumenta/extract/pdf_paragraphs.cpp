@@ -60,6 +60,18 @@ bool ascii_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// A footnote's mark: digits or a note symbol at the start, then a space.
+bool starts_with_note_mark(std::string_view t) {
+    for (const std::string_view sym : {"*", "\u2020", "\u2021"}) {
+        if (t.starts_with(sym))
+            return true;
+    }
+    std::size_t i = 0;
+    while (i < t.size() && i < 4 && ascii_digit(t[i]))
+        ++i;
+    return i > 0 && i < t.size() && t[i] == ' ';
+}
+
 // The line runs to the right edge of its column, within its font size.
 bool fills_column(const TextBlock& b) {
     return b.bbox.right >= b.column_right - (b.size > 0 ? b.size : 10.0);
@@ -147,8 +159,13 @@ double usual_line_pitch(const std::vector<BodyLine>& lines) {
 
 bool continues_paragraph(const BodyLine& prev, double own_pitch, const BodyLine& next,
                          const BodyLine* after, double line_pitch) {
-    if (prev.text.empty() || next.text.empty())
+    if (prev.text.empty() || next.text.empty() || prev.block->table_row || next.block->table_row)
         return false;
+    // A footnote starts with its mark; body text and footnotes never run into each other.
+    if (prev.block->footnote != next.block->footnote ||
+        (next.block->footnote && starts_with_note_mark(next.text))) {
+        return false;
+    }
     const TextBlock& p = *prev.block;
     const TextBlock& n = *next.block;
     const bool same_column = prev.page == next.page && p.region == n.region;
@@ -252,8 +269,10 @@ std::size_t blank_lines_between(const BodyLine& prev, const BodyLine& next, doub
                                 double paragraph_gap) {
     const TextBlock& a = *prev.block;
     const TextBlock& b = *next.block;
-    if (prev.page != next.page || a.region != b.region || !(a.size > 0))
+    if (prev.page != next.page || a.region != b.region || !(a.size > 0) || a.table_row ||
+        b.table_row || a.footnote || b.footnote) {
         return 0;
+    }
     const double blank = line_pitch * a.size + paragraph_gap;  // one empty paragraph
     const double extra = (b.bbox.top - a.bbox.bottom) - (line_pitch - 1) * a.size - paragraph_gap;
     if (!(blank > 0) || !(extra > 0))

@@ -40,7 +40,8 @@ double usual_line_pitch(const std::vector<BodyLine>& lines);
 // the same left edge (the second line may also stand left of an indented first line, or
 // under the text after its label), or, at the top of a new column or page, the column's
 // left edge. Otherwise the text rule of rejoin_split_pairs joins when the page shows no
-// paragraph start (a larger gap, an indent, a label, a change of size or weight).
+// paragraph start (a larger gap, an indent, a label, a change of size or weight). A table
+// row neither goes on nor is gone on.
 bool continues_paragraph(const BodyLine& prev, double own_pitch, const BodyLine& next,
                          const BodyLine* after, double line_pitch);
 

@@ -143,6 +143,32 @@ std::vector<std::string> header_footer_keys(const std::vector<std::vector<TextBl
     return found;
 }
 
+// The cleaned text of a block: a table row as its cleaned cells joined by a tab, without
+// trailing empty cells (as the DOCX reader gives a row); any other line with its column
+// gaps as single spaces.
+std::string body_text(const TextBlock& b) {
+    if (b.table_row) {
+        std::string row;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t tab = b.text.find('\t', start);
+            if (start > 0)
+                row += '\t';
+            row += clean_text(std::string_view(b.text).substr(
+                start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        while (!row.empty() && (row.back() == '\t' || row.back() == ' '))
+            row.pop_back();
+        return row;
+    }
+    std::string t = b.text;
+    std::replace(t.begin(), t.end(), '\t', ' ');
+    return clean_text(t);
+}
+
 double body_text_size(const std::vector<std::vector<TextBlock>>& pages) {
     std::vector<double> sizes;
     for (const auto& blocks : pages) {
@@ -286,9 +312,7 @@ ExtractedDocument pdf_document(const PdfContent& content, const std::filesystem:
             const double indent = b.bbox.left - body_left;
             if (indent > 18 && indent <= 120)  // range-checked before the conversion
                 fmt.indent_twips = static_cast<int>(indent * 20);
-            std::string t = b.text;
-            std::replace(t.begin(), t.end(), '\t', ' ');
-            lines.push_back({&b, p, clean_text(t), std::move(fmt)});
+            lines.push_back({&b, p, body_text(b), std::move(fmt)});
         }
     }
     auto [paragraphs, formats] = strip_pairs(assemble_paragraphs(lines));
