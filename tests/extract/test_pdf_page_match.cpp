@@ -76,7 +76,8 @@ std::vector<PairCase> cases() {
          corpus("open-xml-sdk__TestDataStorage__v2FxTestFiles__wordprocessing__table__"
                 "TableFntEdnt__TableFnt.docx"),
          "a table with footnote marks",
-         "table cells are read row by visual line, footnotes at the page foot are read as body"},
+         "the footnote marks and the footnotes at the page foot are on the page but not in the "
+         "DOCX reading"},
         {"zen", corpus("docx2python__zen_of_python.docx"), "short English lines",
          "the table of contents is on the page but left out of the DOCX reading"},
     };

@@ -503,14 +503,18 @@ std::vector<TextBlock> table_rows(const RuledTable& table, const std::vector<Cha
             }
             most = std::max(most, cells[c].size());
         }
-        // Rows of a spreadsheet set several to a ruled band: every cell that has text has
-        // the same number of lines, at least 3, on the same heights; each line is a row.
+        // Rows of a spreadsheet set several to a ruled band: at least two cells have text, and
+        // every cell that has text has the same number of lines, at least 3, on the same
+        // heights; each line is a row.
         const auto lead =
             std::find_if(cells.begin(), cells.end(),
                          [](const std::vector<LineFragment>& x) { return !x.empty(); });
         if (lead == cells.end())
             continue;
-        bool stacked = most >= 3;
+        const auto filled =
+            std::count_if(cells.begin(), cells.end(),
+                          [](const std::vector<LineFragment>& x) { return !x.empty(); });
+        bool stacked = most >= 3 && filled >= 2;
         for (std::size_t c = 0; c < cells.size() && stacked; ++c) {
             if (cells[c].empty())
                 continue;
