@@ -14,8 +14,8 @@
 #include "lumenta/branding/branding.h"
 #include "lumenta/cli/inputs.h"
 #include "lumenta/cli/json_result.h"
-#include "lumenta/cli/proof.h"
 #include "lumenta/cli/native_road.h"
+#include "lumenta/cli/proof.h"
 #include "lumenta/cli/summary.h"
 #include "lumenta/cli/usage.h"
 #include "lumenta/engine/compare.h"
@@ -118,19 +118,21 @@ engine::CompareResult read_and_compare(const fs::path& old_path, const fs::path&
         new_failure = std::current_exception();
     }
     // When both fail, the old document's failure is the one reported, as when read in turn.
-    const extract::ExtractedDocument old_doc = old_read.get();
+    extract::ExtractedDocument old_doc = old_read.get();
     if (new_failure) {
         std::rethrow_exception(new_failure);
     }
-    run.proof->take_readings(old_doc, *new_doc);
     const extract::ExtractedDocument* docs[] = {&old_doc, &*new_doc};
     for (const auto* doc : docs) {
         for (const auto& w : print_warnings ? doc->warnings : std::vector<std::string>{}) {
             say("Hinweis: " + w);
         }
     }
-    return engine::compare(old_doc.paragraphs, new_doc->paragraphs, run.options, &old_doc.formats,
-                           &new_doc->formats);
+    engine::CompareResult result = engine::compare(
+        old_doc.paragraphs, new_doc->paragraphs, run.options, &old_doc.formats, &new_doc->formats);
+    // Handed over, not copied: on large inputs the readings are a good part of the run's memory.
+    run.proof->take_readings(std::move(old_doc), std::move(*new_doc));
+    return result;
 }
 
 // The standard Word result, announced through `out`.
@@ -210,9 +212,15 @@ int execute(Run run) {
     run.options.ignore_punctuation = run.args.ignore_punctuation;
     run.options.ignore_formatting = run.args.ignore_formatting;
     run.detail = run.args.report == "detail";
-    run.proof = std::make_shared<ProofSession>(verify::ProofJob{
-        run.args.alt, run.args.neu, {}, {}, run.options, run.args.author, run.args.lang,
-        run.detail, verify::run_time()});
+    run.proof = std::make_shared<ProofSession>(verify::ProofJob{run.args.alt,
+                                                                run.args.neu,
+                                                                {},
+                                                                {},
+                                                                run.options,
+                                                                run.args.author,
+                                                                run.args.lang,
+                                                                run.detail,
+                                                                verify::run_time()});
 
     // Before anything is made: a missing document must not cost a conversion or a folder.
     check_input(Role::old_document, run.args.alt);

@@ -159,11 +159,13 @@ void ProofSession::set_working_paths(const std::filesystem::path& old_path,
     job_.new_path = new_path;
 }
 
-void ProofSession::take_readings(const extract::ExtractedDocument& old_doc,
-                                 const extract::ExtractedDocument& new_doc) {
+void ProofSession::take_readings(extract::ExtractedDocument old_doc,
+                                 extract::ExtractedDocument new_doc) {
     const std::lock_guard lock(mutex_);
     if (!readings_) {
-        readings_ = verify::Readings{old_doc, new_doc};
+        old_doc.formats = {};
+        new_doc.formats = {};
+        readings_ = verify::Readings{std::move(old_doc), std::move(new_doc)};
     }
 }
 
@@ -175,7 +177,11 @@ const verify::Readings& ProofSession::readings() {
 }
 
 appendix::Proof ProofSession::proof_for(bool native, std::size_t unmarked) {
-    return verify::base_proof(job_, readings(), native, unmarked);
+    const std::pair key{native, unmarked};
+    if (!base_proof_ || base_proof_->first != key) {
+        base_proof_.emplace(key, verify::base_proof(job_, readings(), native, unmarked));
+    }
+    return base_proof_->second;
 }
 
 void ProofSession::docx_written(const std::filesystem::path& path,

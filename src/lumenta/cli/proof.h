@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lumenta/appendix/proof.h"
@@ -32,10 +33,10 @@ class ProofSession {
     void set_working_paths(const std::filesystem::path& old_path,
                            const std::filesystem::path& new_path);
 
-    // The readings the comparison used; the first pair given is kept. When none is given, the
-    // session reads the inputs itself when it first needs them.
-    void take_readings(const extract::ExtractedDocument& old_doc,
-                       const extract::ExtractedDocument& new_doc);
+    // The readings the comparison used; the first pair given is kept, without its paragraph
+    // formats (no proof reads them). When none is given, the session reads the inputs itself
+    // when it first needs them.
+    void take_readings(extract::ExtractedDocument old_doc, extract::ExtractedDocument new_doc);
 
     // After a Word result was written at `path`: checks it, stamps the outcome into its
     // appendix and, when a check failed, says "Hinweis: ..." with the first difference.
@@ -61,6 +62,9 @@ class ProofSession {
     verify::ProofJob job_;
     std::mutex mutex_;
     std::optional<verify::Readings> readings_;
+    // The last base proof made and what it was made for (native, unmarked): its fingerprints
+    // read both inputs whole, so it is made once per kind.
+    std::optional<std::pair<std::pair<bool, std::size_t>, appendix::Proof>> base_proof_;
     std::optional<appendix::Verification> docx_;
     std::optional<appendix::Verification> pdf_;
     bool native_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "lumenta/extract/docx_model.h"
 #include "lumenta/extract/extract.h"
@@ -19,6 +20,22 @@ namespace lumenta::extract::detail {
 bool docx_has_tracked_changes(const std::filesystem::path& path);
 // The same scan over the bytes of a main part.
 bool docx_part_has_tracked_changes(std::string_view document_xml);
+
+// The same answer as docx_part_has_tracked_changes over the serialised tree (libxml2 writes
+// "<w:ins " for a w:ins element with an attribute or a namespace declaration, and comments,
+// processing instructions and CDATA sections as they are), without serialising it.
+bool docx_tree_has_tracked_changes(const xmlDoc* doc);
+
+// The paragraphs of a document's body as the DOCX reader reads them: one per paragraph and
+// table row, empty ones at both ends dropped. `with_revisions` reads through tracked changes
+// in `revision_mode` (see extract); formats are read only `with_formats` (else left empty).
+struct DocxBody {
+    std::vector<std::string> paragraphs;
+    std::vector<ParaFormat> formats;
+    std::vector<std::string> not_compared;  // as ExtractedDocument::not_compared
+};
+DocxBody read_docx_body(const docx::Document& doc, bool with_revisions,
+                        std::string_view revision_mode, bool with_formats);
 
 // The paragraph's text with tracked changes accepted (any mode but "original") or rejected
 // ("original").

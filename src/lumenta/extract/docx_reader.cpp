@@ -26,6 +26,7 @@ struct BodyReader {
     std::string_view revision_mode;
     std::string default_font;
     int default_size;
+    bool with_formats;
     std::vector<detail::TextFormatPair> pairs;
     docx::SkippedBlocks skipped;
 
@@ -70,7 +71,8 @@ struct BodyReader {
                         : docx::paragraph_text(child);
                 pairs.emplace_back(
                     detail::clean_text(text),
-                    detail::docx_para_format(doc, child, default_font, default_size));
+                    with_formats ? detail::docx_para_format(doc, child, default_font, default_size)
+                                 : ParaFormat{});
             } else if (kind == "tbl") {
                 for (const xmlNode* tr : docx::table_rows(child)) {
                     pairs.emplace_back(row_text(tr), ParaFormat{});
@@ -135,12 +137,30 @@ bool docx_has_tracked_changes(const std::filesystem::path& path) {
     }
 }
 
+DocxBody read_docx_body(const docx::Document& doc, bool with_revisions,
+                        std::string_view revision_mode, bool with_formats) {
+    auto [default_font, default_size] = docx_defaults(doc);
+    BodyReader reader{
+        doc, with_revisions, revision_mode, std::move(default_font), default_size, with_formats, {},
+        {}};
+    if (doc.body != nullptr) {
+        reader.read_blocks(doc.body);
+    }
+    DocxBody body;
+    auto [texts, formats] = strip_pairs(std::move(reader.pairs));
+    body.paragraphs = std::move(texts);
+    if (with_formats) {
+        body.formats = std::move(formats);
+    }
+    body.not_compared = not_compared_items(reader.skipped);
+    return body;
+}
+
 ExtractedDocument extract_docx(const std::filesystem::path& path, std::string_view revision_mode) {
     const package::ZipReader zip(path);
     const std::string main_name = docx::main_part_name(zip);
     const std::string main_bytes = zip.read(main_name);
     const docx::Document doc = docx::open_document(zip, main_name, main_bytes);
-    auto [default_font, default_size] = docx_defaults(doc);
 
     // Same answer as has_tracked_changes(path), from the bytes already inflated for the tree
     // (speedup: the main part is almost always "word/document.xml").
@@ -155,20 +175,14 @@ ExtractedDocument extract_docx(const std::filesystem::path& path, std::string_vi
     } catch (...) {
     }
 
-    BodyReader reader{doc, with_revisions, revision_mode, std::move(default_font), default_size, {},
-                      {}};
-    if (doc.body != nullptr) {
-        reader.read_blocks(doc.body);
-    }
-
+    DocxBody body = read_docx_body(doc, with_revisions, revision_mode, true);
     ExtractedDocument result;
-    auto [texts, formats] = strip_pairs(std::move(reader.pairs));
-    result.paragraphs = std::move(texts);
-    result.formats = std::move(formats);
+    result.paragraphs = std::move(body.paragraphs);
+    result.formats = std::move(body.formats);
     result.source_path = path.string();
     result.source_format = "DOCX";
     result.has_revisions = with_revisions;
-    result.not_compared = not_compared_items(reader.skipped);
+    result.not_compared = std::move(body.not_compared);
     return result;
 }
 

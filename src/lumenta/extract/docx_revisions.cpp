@@ -78,6 +78,69 @@ bool docx_part_has_tracked_changes(std::string_view document_xml) {
     return false;
 }
 
+namespace {
+
+bool holds_mark(const xmlChar* content) {
+    if (content == nullptr) {
+        return false;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(content));
+    for (const std::string_view mark : REVISION_MARKS) {
+        if (text.find(mark) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The start tag "<{prefix}:{name}" followed by a blank, as the serialiser writes it.
+bool element_marks(const xmlNode* node) {
+    if (node->properties == nullptr && node->nsDef == nullptr) {
+        return false;
+    }
+    std::string tag = "<";
+    if (node->ns != nullptr && node->ns->prefix != nullptr) {
+        tag += reinterpret_cast<const char*>(node->ns->prefix);
+        tag += ':';
+    }
+    tag += reinterpret_cast<const char*>(node->name);
+    tag += ' ';
+    for (const std::string_view mark : REVISION_MARKS) {
+        if (tag == mark) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool subtree_marks(const xmlNode* first) {
+    for (const xmlNode* c = first; c != nullptr; c = c->next) {
+        switch (c->type) {
+            case XML_ELEMENT_NODE:
+                if (element_marks(c) || subtree_marks(c->children)) {
+                    return true;
+                }
+                break;
+            case XML_COMMENT_NODE:
+            case XML_PI_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (holds_mark(c->content)) {
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool docx_tree_has_tracked_changes(const xmlDoc* doc) {
+    return doc != nullptr && subtree_marks(doc->children);
+}
+
 std::string docx_paragraph_text_with_revisions(const xmlNode* p, std::string_view revision_mode) {
     const bool original = revision_mode == "original";
     RevisionWalk walk{!original, original, {}};

@@ -120,6 +120,10 @@ std::string paragraph_xml(const engine::DiffParagraph& paragraph, RevisionContex
 std::string section_xml();
 // The whole main part around the body paragraphs and the appendix fragment.
 std::string document_xml(std::string_view body_paragraphs, std::string_view appendix);
+// The same in two pieces, for a body appended between them: the declaration up to <w:body>,
+// and the appendix, the section and the closing tags.
+std::string document_head();
+std::string document_tail(std::string_view appendix);
 
 // --- the other package parts -------------------------------------------------------------
 

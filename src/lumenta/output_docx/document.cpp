@@ -157,14 +157,25 @@ std::string section_xml() {
     return xml.close("w:sectPr").take();
 }
 
-std::string document_xml(std::string_view body_paragraphs, std::string_view appendix) {
+std::string document_head() {
     XmlWriter xml;
     xml.declaration();
     xml.open("w:document", {{"xmlns:w", NS_W}, {"xmlns:r", NS_R}, {"xmlns:wp", NS_WP}});
-    xml.open("w:body");
-    xml.fragment(body_paragraphs).fragment(appendix).fragment(section_xml());
+    return xml.open("w:body").take();
+}
+
+std::string document_tail(std::string_view appendix) {
+    XmlWriter xml;
+    xml.fragment(appendix).fragment(section_xml());
     xml.close("w:body");
     return xml.close("w:document").take();
+}
+
+std::string document_xml(std::string_view body_paragraphs, std::string_view appendix) {
+    std::string xml = document_head();
+    xml += body_paragraphs;
+    xml += document_tail(appendix);
+    return xml;
 }
 
 }  // namespace lumenta::output_docx::detail

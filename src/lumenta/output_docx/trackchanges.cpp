@@ -19,12 +19,14 @@ std::mutex& document_mutex() {
 
 }  // namespace
 
-std::filesystem::path build_trackchanges_docx(
-    const engine::CompareResult& result, const std::filesystem::path& output_path,
-    const std::filesystem::path& file_old, const std::filesystem::path& file_new,
-    std::string_view author, std::string_view lang, bool detail,
-    const std::optional<engine::CompareOptions>& options,
-    std::chrono::system_clock::time_point time) {
+std::filesystem::path build_trackchanges_docx(const engine::CompareResult& result,
+                                              const std::filesystem::path& output_path,
+                                              const std::filesystem::path& file_old,
+                                              const std::filesystem::path& file_new,
+                                              std::string_view author, std::string_view lang,
+                                              bool detail,
+                                              const std::optional<engine::CompareOptions>& options,
+                                              std::chrono::system_clock::time_point time) {
     appendix::AppendixInput in;
     in.result = &result;
     in.file_old = file_old;
@@ -34,8 +36,7 @@ std::filesystem::path build_trackchanges_docx(
     in.detail = detail;
     in.options = options;
     in.time = time;
-    return build_trackchanges_docx(result, output_path, appendix::build_appendix(in), author,
-                                   time);
+    return build_trackchanges_docx(result, output_path, appendix::build_appendix(in), author, time);
 }
 
 std::filesystem::path build_trackchanges_docx(const engine::CompareResult& result,
@@ -51,13 +52,13 @@ std::filesystem::path build_trackchanges_docx(const engine::CompareResult& resul
         const std::lock_guard lock(document_mutex());
         detail::RevisionContext ctx{std::string(author), detail::revision_date(time), {}};
         detail::CHANGE_AUTHOR.set(author.empty() ? branding::PRODUCT : author);
-        std::string body;
+        // The body is written straight into the part (no second copy of it).
+        document = detail::document_head();
         for (const auto& paragraph : result.paragraphs) {
-            body += detail::paragraph_xml(paragraph, ctx);
+            document += detail::paragraph_xml(paragraph, ctx);
         }
-        const std::string appendix =
-            appendix_xml(content, logo ? detail::LOGO_RID : std::string_view());
-        document = detail::document_xml(body, appendix);
+        document += detail::document_tail(
+            appendix_xml(content, logo ? detail::LOGO_RID : std::string_view()));
     }
     return detail::write_docx_package(output_path, std::move(document), logo, time);
 }

@@ -1,20 +1,19 @@
 // Reading a written redline back through the DOCX reader: the body is cut at the appendix,
 // the paragraph marks' revisions are applied for each view, and the reader does the rest in
-// a working copy of the package.
+// place.
 
 #include "lumenta/verify/readback.h"
 
 #include <algorithm>
 
-#include "lumenta/extract/extract.h"
+#include "lumenta/extract/docx_detail.h"
+#include "lumenta/extract/docx_model.h"
 #include "lumenta/output_docx/appendix.h"
 #include "lumenta/package/ooxml.h"
 #include "lumenta/package/package_error.h"
 #include "lumenta/package/xml.h"
 #include "lumenta/package/xml_walk.h"
 #include "lumenta/package/zip_reader.h"
-#include "lumenta/package/zip_writer.h"
-#include "lumenta/platform/temp_dir.h"
 
 namespace lumenta::verify {
 
@@ -26,6 +25,8 @@ using package::W_NS;
 // A paragraph that no document holds; it brackets the body so that the reader's dropping of
 // empty paragraphs at both ends cannot shift the read-back against the redline.
 constexpr std::string_view SENTINEL = "ParaLoomReadBackSentinel7F3A";
+
+constexpr std::string_view MAIN_PART = "word/document.xml";
 
 enum class View { accepted, rejected };
 
@@ -166,11 +167,18 @@ std::vector<std::string> unbracket(std::vector<std::string> paragraphs, const fs
     return paragraphs;
 }
 
-std::vector<std::string> read_view(const package::ZipReader& zip, const std::string& main_part,
-                                   const std::string& main_xml, View view,
-                                   const platform::TempDir& work, bool& appendix_found) {
-    package::XmlDocument doc = package::parse_xml(main_xml, main_part);
-    xmlNode* body = package::first_child(package::root_element(doc), W_NS, "body");
+// One view: the main part parsed, changed for the view and read by the DOCX reader in place,
+// as it would read a package holding the changed part (the same tree, the same decision
+// whether to read through revisions). One tree at a time, freed before the next view.
+std::vector<std::string> read_view(const package::ZipReader& zip, View view, bool& appendix_found) {
+    const std::string main_part = extract::docx::main_part_name(zip);
+    if (main_part != MAIN_PART) {
+        // The reader would read another part than the one bracketed for the view.
+        throw package::PackageError("Ergebnis kann nicht zurueckgelesen werden: " +
+                                    zip.path().string());
+    }
+    extract::docx::Document doc = extract::docx::open_document(zip, main_part, zip.read(main_part));
+    xmlNode* body = package::first_child(package::root_element(doc.main), W_NS, "body");
     if (body == nullptr) {
         throw package::PackageError("Ergebnis hat keinen Textkoerper: " + zip.path().string());
     }
@@ -182,31 +190,19 @@ std::vector<std::string> read_view(const package::ZipReader& zip, const std::str
     remove_text_boxes(body);
     bracket(body);
 
-    std::vector<package::ZipEntry> entries;
-    for (const auto& info : zip.entries()) {
-        if (info.is_directory) {
-            continue;
-        }
-        entries.push_back({info.name, info.name == main_part ? package::serialize_xml(doc.get())
-                                                             : zip.read(info.name)});
-    }
-    const fs::path copy =
-        work.path() / (view == View::accepted ? "accepted.docx" : "rejected.docx");
-    package::write_zip(copy, entries);
-    const auto read = extract::extract(copy, view == View::accepted ? "final" : "original");
-    return unbracket(read.paragraphs, zip.path());
+    const bool with_revisions = extract::detail::docx_tree_has_tracked_changes(doc.main.get());
+    auto read = extract::detail::read_docx_body(
+        doc, with_revisions, view == View::accepted ? "final" : "original", false);
+    return unbracket(std::move(read.paragraphs), zip.path());
 }
 
 }  // namespace
 
 ReadBack read_back_docx(const fs::path& redline) {
     const package::ZipReader zip(redline);
-    const std::string main_part = "word/document.xml";
-    const std::string main_xml = zip.read(main_part);
-    const platform::TempDir work = platform::TempDir::create("paraloom_verify_");
     ReadBack back;
-    back.accepted = read_view(zip, main_part, main_xml, View::accepted, work, back.appendix_found);
-    back.rejected = read_view(zip, main_part, main_xml, View::rejected, work, back.appendix_found);
+    back.accepted = read_view(zip, View::accepted, back.appendix_found);
+    back.rejected = read_view(zip, View::rejected, back.appendix_found);
     return back;
 }
 
