@@ -4,7 +4,11 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -23,9 +27,7 @@ namespace lumenta::output_pdf {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 namespace detail {
 
@@ -333,11 +335,54 @@ std::string pdf_date(std::chrono::system_clock::time_point when) {
     return std::string(buffer, n);
 }
 
+// cairo derives the trailer's /ID from the clock. With a fixed document date the file must
+// not depend on the time of writing, so the ID becomes a hash of the file's other bytes (same
+// length, so no offset moves). Nothing happens when no ID is found.
+void make_id_reproducible(const fs::path& pdf) {
+    std::string bytes;
+    {
+        std::ifstream in(pdf, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string key = "/ID [<";
+    const auto at = bytes.rfind(key);
+    constexpr std::size_t HEX = 32;
+    if (at == std::string::npos || at + key.size() + 2 * HEX + 3 > bytes.size()) {
+        return;
+    }
+    const std::size_t first = at + key.size();
+    const std::size_t second = first + HEX + 2;  // after ">" and "<"
+    if (bytes[first + HEX] != '>' || bytes[first + HEX + 1] != '<') {
+        return;
+    }
+    // Two 64-bit FNV-1a hashes of everything outside the ID.
+    std::uint64_t h1 = 1469598103934665603ull;
+    std::uint64_t h2 = 0x84222325CBF29CE4ull;
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        if (k >= first && k < second + HEX) {
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(bytes[k]);
+        h1 = (h1 ^ c) * 1099511628211ull;
+        h2 = (h2 ^ c) * 1099511628211ull + 0x9E3779B97F4A7C15ull;
+    }
+    char hex[HEX + 1];
+    std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(h1),
+                  static_cast<unsigned long long>(h2));
+    bytes.replace(first, HEX, hex, HEX);
+    bytes.replace(second, HEX, hex, HEX);
+    std::ofstream out(pdf, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        write_failed(pdf, "Schreibfehler");
+    }
+}
+
 }  // namespace
 
 LayoutReport write_pdf(const Story& story, const PageSetup& setup, const DocumentInfo& info,
-                       const PageCallback& on_page, const fs::path& output,
-                       util::IfTaken if_taken, unsigned threads) {
+                       const PageCallback& on_page, const fs::path& output, util::IfTaken if_taken,
+                       unsigned threads) {
     std::lock_guard guard(detail::font_lock());
     LayoutReport report;
     {
@@ -362,8 +407,8 @@ LayoutReport write_pdf(const Story& story, const PageSetup& setup, const Documen
         pango_cairo_update_context(cr.get(), pango.get());
         detail::Shaper shaper(shape_jobs(story, setup), threads);
         detail::LineCache lines;
-        Flow flow{cr.get(), pango.get(), shaper, lines, setup, on_page, {}, 0, false,
-                  setup.margin_top};
+        Flow flow{cr.get(), pango.get(), shaper, lines, setup,
+                  on_page,  {},          0,      false, setup.margin_top};
         for (const Flowable& item : story) {
             std::visit(
                 [&](const auto& f) {
@@ -393,6 +438,9 @@ LayoutReport write_pdf(const Story& story, const PageSetup& setup, const Documen
             write_failed(output, cairo_status_to_string(cairo_surface_status(surface.get())));
         }
         surface.reset();
+        if (info.date) {
+            make_id_reproducible(file.temp_path());
+        }
         report.path = file.commit();
     }
     return report;

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +65,9 @@ struct LayoutReport {
 // existing file is kept and the PDF takes the first free numbered name. Throws
 // std::runtime_error (message in German) when the file cannot be written or an image cannot
 // be read. The paragraphs are shaped on `threads` threads (0: one per core, at most 8;
-// detail::Shaper); the file's bytes are the same for any thread count.
+// detail::Shaper). The parallel test gives the same bytes for any thread count, but a
+// justified paragraph of the appendix has been seen to break differently between runs with
+// several threads, so the redline writer shapes on one.
 LayoutReport write_pdf(const Story& story, const PageSetup& setup, const DocumentInfo& info,
                        const PageCallback& on_page, const std::filesystem::path& output,
                        util::IfTaken if_taken = util::IfTaken::replace, unsigned threads = 0);

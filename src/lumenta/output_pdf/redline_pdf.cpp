@@ -37,8 +37,12 @@ std::filesystem::path build_redline_pdf(const engine::CompareResult& result,
     detail::append_appendix(story, appendix, branding::asset_path(branding::LOGO_FULL));
     DocumentInfo info{"Dokumentenvergleich", "ParaLoom (ORVEL Projektentwicklung GmbH)"};
     info.date = time;
+    // Shaped on the calling thread: with several shaping threads the line breaks of a
+    // paragraph in the appendix were seen to differ from run to run, and a result must be
+    // the same file for the same inputs.
+    constexpr unsigned SHAPING_THREADS = 1;
     return write_pdf(story, PageSetup{}, info, detail::footer(i18n::tr("page", lang)), output_path,
-                     if_taken)
+                     if_taken, SHAPING_THREADS)
         .path;
 }
 
