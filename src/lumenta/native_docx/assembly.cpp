@@ -40,30 +40,6 @@ void check_correspondence(const std::vector<xmlNode*>& elements,
     }
 }
 
-// The old element as a node of the revised document: serialised and parsed in the context
-// where it will stand, so its prefixes resolve to the declarations there. Null when it uses
-// a prefix the revised document does not declare.
-xmlNode* import_element(const xmlNode* source, xmlNode* context) {
-    struct BufferFree {
-        void operator()(xmlBuffer* b) const { xmlBufferFree(b); }
-    };
-    std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
-    if (!buffer || xmlNodeDump(buffer.get(), source->doc, const_cast<xmlNode*>(source), 0, 0) < 0) {
-        return nullptr;
-    }
-    const std::string xml(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                          static_cast<std::size_t>(xmlBufferLength(buffer.get())));
-    try {
-        package::XmlNodeList nodes = package::parse_fragment(context, xml);
-        if (!package::is_element(nodes.get(), W_NS, "p") || nodes->next != nullptr) {
-            return nullptr;
-        }
-        return nodes.release();
-    } catch (const package::PackageError&) {
-        return nullptr;
-    }
-}
-
 // Paragraph ids of the old document would repeat ids of the revised one.
 void drop_paragraph_ids(xmlNode* p) {
     package::remove_attribute(p, W14_NS, "paraId");
@@ -92,7 +68,7 @@ xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* 
     if (place == nullptr) {
         return nullptr;
     }
-    xmlNode* el = source != nullptr ? import_element(source, place) : nullptr;
+    xmlNode* el = source != nullptr ? copy_in_scope(source, place) : nullptr;
     if (el != nullptr) {
         drop_paragraph_ids(el);
         if (xmlNode* ppr = package::first_child(el, W_NS, "pPr")) {

@@ -59,9 +59,10 @@ std::vector<std::string> field_instructions(const xmlNode* p);
 // field other than PAGEREF / FILENAME in a paragraph with visible text.
 bool has_field(const xmlNode* p);
 
-// A deep copy of an element, not yet in a tree, whose names and attributes use the namespace
-// declarations in scope at `context` (declared on the root when missing), so that inserting
-// it near `context` repeats no declaration.
+// A deep copy of an element (of this or another document), not yet in a tree, in the
+// document of `context`, whose names and attributes use the namespace declarations in scope
+// there, so inserting it near `context` repeats no declaration. Elements and attributes of
+// namespaces the target does not declare are left out; so are comments.
 xmlNode* copy_in_scope(const xmlNode* node, xmlNode* context);
 
 // --- revision mark-up --------------------------------------------------------------------

@@ -73,24 +73,40 @@ std::string upper_trimmed(std::string_view s) {
 }  // namespace
 
 xmlNode* copy_in_scope(const xmlNode* node, xmlNode* context) {
-    const auto ns_for = [context](const xmlNs* ns) -> xmlNs* {
+    // The declaration in scope at `context` for a namespace; `known` turns false when the
+    // target declares none (an extension the other document used): such a node is left out
+    // rather than declared anew, since the target would not list it as ignorable.
+    const auto ns_for = [context](const xmlNs* ns, bool& known) -> xmlNs* {
         if (ns == nullptr || ns->href == nullptr) {
             return nullptr;
         }
-        const auto* href = reinterpret_cast<const char*>(ns->href);
-        const auto* prefix = ns->prefix != nullptr ? reinterpret_cast<const char*>(ns->prefix) : "";
-        return package::ensure_namespace(context, href, prefix);
+        if (xmlStrEqual(ns->prefix, BAD_CAST "xml")) {
+            return xmlSearchNs(context->doc, context, BAD_CAST "xml");
+        }
+        xmlNs* found = xmlSearchNsByHref(context->doc, context, ns->href);
+        known = found != nullptr;
+        return found;
     };
     if (node->type == XML_TEXT_NODE) {
         return xmlNewDocText(context->doc, node->content);
     }
     if (node->type != XML_ELEMENT_NODE) {
-        return xmlDocCopyNode(const_cast<xmlNode*>(node), context->doc, 1);
+        return nullptr;  // comments and processing instructions carry no content
     }
-    xmlNode* copy = xmlNewDocNode(context->doc, ns_for(node->ns), node->name, nullptr);
+    bool known = true;
+    xmlNs* ns = ns_for(node->ns, known);
+    if (!known) {
+        return nullptr;
+    }
+    xmlNode* copy = xmlNewDocNode(context->doc, ns, node->name, nullptr);
     for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+        bool attr_known = true;
+        xmlNs* attr_ns = ns_for(a->ns, attr_known);
+        if (!attr_known) {
+            continue;
+        }
         xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
-        xmlSetNsProp(copy, ns_for(a->ns), a->name, value);
+        xmlSetNsProp(copy, attr_ns, a->name, value);
         xmlFree(value);
     }
     for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
