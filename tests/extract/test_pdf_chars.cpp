@@ -37,7 +37,8 @@ struct PageSpec {
 // "stream:<dict>:<data>"), referenced from resources as {0}, {1}, ...
 void write_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& pages,
                const std::vector<std::string>& objects = {},
-               const std::function<void(QPDFWriter&)>& setup = {}) {
+               const std::function<void(QPDFWriter&)>& setup = {},
+               const std::string& catalog_acroform = {}) {
     QPDF pdf;
     pdf.emptyPDF();
     std::vector<std::string> refs;
@@ -70,6 +71,9 @@ void write_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& p
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, page_def.content));
         QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
     }
+    if (!catalog_acroform.empty())
+        pdf.getRoot().replaceKey("/AcroForm",
+                                 QPDFObjectHandle::parse(&pdf, substitute(catalog_acroform)));
     QPDFWriter w(pdf, path.c_str());
     w.setStaticID(true);
     if (setup)
@@ -453,6 +457,50 @@ TEST_F(PdfChars, FormFieldValuesAreReadAtTheirPlace) {
     EXPECT_EQ(page_text(p), "Firma:Muster GmbH");
     EXPECT_NEAR(p.chars.at(6).x0, 202, 1e-9);
     EXPECT_EQ(extract(file("w.pdf")).paragraphs, std::vector<std::string>{"Firma: Muster GmbH"});
+}
+
+// A field value that no appearance shows is read where a viewer that builds appearances
+// shows it; a password is never read.
+TEST_F(PdfChars, FieldValuesWithoutAppearanceTextAreRead) {
+    const std::string empty_appearance =
+        "stream:<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] >>:1 1 1 rg 0 0 100 20 re "
+        "f /Tx BMC EMC";
+    struct Case {
+        const char* field;  // widget dictionary entries besides /Type, /Subtype and /Rect
+        bool need_appearances;
+        const char* expected;
+    } cases[] = {
+        {"/FT /Ch /V <FEFF004D0061006E> /DA (/F3 11 Tf) /AP << /N {1} >>", true, "Gender: Man"},
+        {"/FT /Ch /V <FEFF004D0061006E> /AP << /N {1} >>", false, "Gender:"},
+        {"/FT /Tx /V (150) /DA (0 0 0 rg /F3 0 Tf)", false, "Gender: 150"},
+        {"/FT /Tx /Ff 8192 /V (secret) /AP << /N {1} >>", true, "Gender:"},
+        {"/FT /Ch /V [(Red)] /AP << /N {1} >>", true, "Gender: Red"},
+        {"/Parent << /FT /Tx /V (Inherited) >> /AP << /N {1} >>", true, "Gender: Inherited"},
+        {"/FT /Btn /V /Yes /AP << /N {1} >>", true, "Gender:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string widget = std::string("<< /Type /Annot /Subtype /Widget ") + c.field +
+                                   " /Rect [200 695 300 715] >>";
+        write_pdf(file("f.pdf"),
+                  {{"BT /F1 10 Tf 72 700 Td (Gender:) Tj ET", F1,
+                    "/MediaBox [0 0 612 792] /Annots [{2}]"}},
+                  {HELVETICA, empty_appearance, widget}, {},
+                  c.need_appearances ? "<< /Fields [] /NeedAppearances true >>" : "");
+        const auto doc = extract(file("f.pdf"));
+        EXPECT_EQ(doc.paragraphs, std::vector<std::string>{c.expected});
+    }
+    // The value stands in the field's box, in the default appearance's font size.
+    write_pdf(file("g.pdf"),
+              {{"", "<< >>",
+                "/MediaBox [0 0 612 792] /Annots [<< /Type /Annot /Subtype /Widget /FT /Tx "
+                "/V (Ab) /DA (/Helv 12 Tf 0 g) /Rect [200 690 300 710] >>]"}});
+    const auto p = read_pdf_content(file("g.pdf")).pages.at(0);
+    ASSERT_EQ(page_text(p), "Ab");
+    EXPECT_NEAR(p.chars[0].x0, 202, 1e-9);
+    EXPECT_NEAR(p.chars[0].size, 12, 1e-9);
+    EXPECT_GT(p.chars[0].top, 792 - 710);
+    EXPECT_LT(p.chars[0].bottom, 792 - 690);
 }
 
 TEST_F(PdfChars, PipesAndFoldersAreRefusedWithoutReading) {

@@ -6,10 +6,13 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <string>
+#include <vector>
 
 #include "lumenta/extract/extract.h"
 #include "lumenta/extract/file_bytes.h"
 #include "lumenta/extract/pdf_interpreter.h"
+#include "lumenta/text/unicode.h"
 
 namespace lumenta::extract::detail {
 
@@ -103,13 +106,134 @@ QPDFObjectHandle shown_appearance(QPDFObjectHandle annot) {
     return chosen.isStream() ? chosen : QPDFObjectHandle::newNull();
 }
 
+// Field flag Password (bit 14): such a value is never shown.
+constexpr long FIELD_PASSWORD = 1L << 13;
+// Font size of a field value whose default appearance gives none (or 0, "fit the box").
+constexpr double FIELD_DEFAULT_SIZE = 10.0;
+// Nesting of /Parent fields followed at most (a loop in a damaged file ends there).
+constexpr int MAX_FIELD_DEPTH = 32;
+
+// A field attribute, inherited from the parent fields when the widget does not set it.
+QPDFObjectHandle field_attribute(QPDFObjectHandle field, const char* key) {
+    for (int depth = 0; depth < MAX_FIELD_DEPTH && field.isDictionary(); ++depth) {
+        auto v = field.getKey(key);
+        if (!v.isNull())
+            return v;
+        field = field.getKey("/Parent");
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+// The lines of a text or choice field's value (a choice field may hold several), empty
+// for other fields, password fields and empty values.
+std::vector<std::string> field_value_lines(QPDFObjectHandle annot) {
+    std::vector<std::string> out;
+    auto type = field_attribute(annot, "/FT");
+    const bool text = type.isNameAndEquals("/Tx");
+    if (!text && !type.isNameAndEquals("/Ch"))
+        return out;
+    auto flags = field_attribute(annot, "/Ff");
+    if (text && flags.isInteger() && (flags.getIntValue() & FIELD_PASSWORD) != 0)
+        return out;
+    auto value = field_attribute(annot, "/V");
+    std::vector<std::string> values;
+    if (value.isString()) {
+        values.push_back(value.getUTF8Value());
+    } else if (value.isArray()) {
+        for (int i = 0, n = value.getArrayNItems(); i < n; ++i) {
+            if (value.getArrayItem(i).isString())
+                values.push_back(value.getArrayItem(i).getUTF8Value());
+        }
+    }
+    for (const std::string& v : values) {
+        std::size_t start = 0;
+        while (start <= v.size()) {
+            std::size_t end = v.find_first_of("\r\n", start);
+            if (end == std::string::npos)
+                end = v.size();
+            if (v.find_first_not_of(" \t", start) < end)
+                out.push_back(v.substr(start, end - start));
+            if (end + 1 < v.size() && v[end] == '\r' && v[end + 1] == '\n')
+                ++end;
+            start = end + 1;
+        }
+    }
+    return out;
+}
+
+// The font size that a default appearance string ("/F1 11 Tf ...") sets, if any above 0.
+double appearance_font_size(QPDFObjectHandle annot) {
+    auto da = field_attribute(annot, "/DA");
+    if (!da.isString())
+        return FIELD_DEFAULT_SIZE;
+    const std::string s = da.getStringValue();
+    const std::size_t tf = s.rfind("Tf");
+    if (tf == std::string::npos)
+        return FIELD_DEFAULT_SIZE;
+    std::size_t end = s.find_last_not_of(" \t\r\n", tf == 0 ? 0 : tf - 1);
+    if (end == std::string::npos || tf == 0)
+        return FIELD_DEFAULT_SIZE;
+    std::size_t begin = s.find_last_of(" \t\r\n", end);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    try {
+        const double v = std::stod(s.substr(begin, end + 1 - begin));
+        return std::isfinite(v) && v > 0 && v < 1000 ? v : FIELD_DEFAULT_SIZE;
+    } catch (const std::exception&) {
+        return FIELD_DEFAULT_SIZE;
+    }
+}
+
+// A field value that no appearance shows, written as a viewer that builds the appearance
+// would: left-aligned in /Rect with a 2 pt padding, lines from the top, glyphs half the
+// font size wide (no font is at hand; only order and rough position matter).
+void show_field_value(QPDFObjectHandle annot, const PageBox& rect, PageRun& run) {
+    const std::vector<std::string> lines = field_value_lines(annot);
+    if (lines.empty())
+        return;
+    double size = appearance_font_size(annot);
+    const double box_height = rect.ury - rect.lly;
+    if (lines.size() == 1 && box_height > 0)
+        size = std::min(size, box_height);
+    constexpr double PADDING = 2.0;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        // Baseline in default user space: a single line centred, more lines from the top.
+        const double top = lines.size() == 1
+                               ? rect.lly + (box_height + size) / 2
+                               : rect.ury - PADDING - static_cast<double>(l) * size * 1.15;
+        double x = rect.llx + PADDING;
+        for (char32_t c : lumenta::text::to_u32(lines[l])) {
+            const double w = 0.5 * size;
+            if (c != U' ' && c != U'\t') {
+                const Box box = transform_box(run.to_page, x, top - size, x + w, top);
+                PdfChar ch;
+                ch.x0 = box.x0;
+                ch.x1 = box.x1;
+                ch.top = box.y0;
+                ch.bottom = box.y1;
+                ch.size = size;
+                ch.word_gap = 0.2 * size;
+                lumenta::text::append_utf8(ch.text, c);
+                run.page.chars.push_back(std::move(ch));
+            }
+            x += w;
+        }
+    }
+}
+
 // Form fields show their values through the appearance streams of their widget
 // annotations: these are drawn at the annotation's rectangle, as a viewer does (the form's
-// bounding box after its matrix, fitted into /Rect).
+// bounding box after its matrix, fitted into /Rect). A text or choice field whose
+// appearance shows no text, while the form asks the viewer to build appearances
+// (/NeedAppearances) or the widget has none, shows its value as plain text.
 void run_widgets(QPDFPageObjectHelper& helper, PageRun& run) {
     auto annots = helper.getObjectHandle().getKey("/Annots");
     if (!annots.isArray())
         return;
+    bool build_appearances = false;
+    if (QPDF* pdf = helper.getObjectHandle().getOwningQPDF()) {
+        auto need = pdf->getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+        build_appearances = need.isBool() && need.getBoolValue();
+    }
     for (int i = 0, n = annots.getArrayNItems(); i < n; ++i) {
         auto annot = annots.getArrayItem(i);
         if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Widget"))
@@ -119,8 +243,12 @@ void run_widgets(QPDFPageObjectHelper& helper, PageRun& run) {
             continue;
         auto form = shown_appearance(annot);
         const auto rect = read_box(annot.getKey("/Rect"));
-        if (!form.isStream() || !rect)
+        if (!rect)
             continue;
+        if (!form.isStream()) {
+            show_field_value(annot, *rect, run);
+            continue;
+        }
         const auto bbox = read_box(form.getDict().getKey("/BBox"));
         if (!bbox)
             continue;
@@ -131,7 +259,10 @@ void run_widgets(QPDFPageObjectHelper& helper, PageRun& run) {
             continue;
         const double sx = (rect->urx - rect->llx) / w, sy = (rect->ury - rect->lly) / h;
         const Matrix fit{sx, 0, 0, sy, rect->llx - shown.x0 * sx, rect->lly - shown.y0 * sy};
+        const std::size_t shown_before = run.page.chars.size();
         run_form(form, multiply(m, fit), run);
+        if (build_appearances && run.page.chars.size() == shown_before)
+            show_field_value(annot, *rect, run);
     }
 }
 

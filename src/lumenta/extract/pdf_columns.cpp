@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lumenta::extract::detail {
 
@@ -15,6 +16,10 @@ constexpr double MIN_COLUMN_SHARE = 0.25;
 // of the left column's width).
 constexpr double MIN_FILLED_SHARE = 0.5;
 constexpr double FILLED_REACH = 0.25;
+// Share of the right-hand line parts that must start at one left edge, within ALIGN_REACH
+// points.
+constexpr double MIN_ALIGNED_SHARE = 0.6;
+constexpr double ALIGN_REACH = 3.0;
 // Bins are one point wide; pages wider than this many points are looked at in coarser bins.
 constexpr std::size_t MAX_BINS = 4000;
 // Half the strip around a gutter's centre that no text of a line in its band may touch.
@@ -46,6 +51,18 @@ bool rule_between(const std::vector<PdfLine>& rules, double y0, double y1, doubl
     return false;
 }
 
+// The largest number of the positions that lie within ALIGN_REACH of each other.
+std::size_t most_aligned(std::vector<double> xs) {
+    std::sort(xs.begin(), xs.end());
+    std::size_t best = 0;
+    for (std::size_t lo = 0, hi = 0; hi < xs.size(); ++hi) {
+        while (xs[hi] - xs[lo] > ALIGN_REACH)
+            ++lo;
+        best = std::max(best, hi - lo + 1);
+    }
+    return best;
+}
+
 struct Band {
     std::size_t first = 0, last = 0;  // lines, inclusive
 };
@@ -67,20 +84,34 @@ bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x
         right_width < MIN_COLUMN_SHARE * width) {
         return false;
     }
+    std::vector<double> right_starts, left_ends;
     for (std::size_t i = band.first; i <= band.last; ++i) {
         if (!both_sides(lines[i], x))
             continue;
         ++both;
         double left_end = left_edge;
+        double right_start = right_edge;
         for (const auto& [a, b] : lines[i].spans) {
             if (b <= x)
                 left_end = std::max(left_end, b);
+            if (a >= x)
+                right_start = std::min(right_start, a);
         }
         if (x - left_end <= FILLED_REACH * left_width + gutter_gap(lines[i].size))
             ++filled;
+        right_starts.push_back(right_start);
+        left_ends.push_back(left_end);
     }
-    return both >= MIN_LINES_BOTH_SIDES &&
-           static_cast<double>(filled) >= MIN_FILLED_SHARE * static_cast<double>(both);
+    if (both < MIN_LINES_BOTH_SIDES ||
+        static_cast<double>(filled) < MIN_FILLED_SHARE * static_cast<double>(both)) {
+        return false;
+    }
+    // The lines of a column start at its left edge (indented first lines and headings
+    // aside), or those left of the gutter end at one edge (justified text, numbers set
+    // flush right); values of a form set after labels of different lengths do neither.
+    const double need = MIN_ALIGNED_SHARE * static_cast<double>(both);
+    return static_cast<double>(most_aligned(std::move(right_starts))) >= need ||
+           static_cast<double>(most_aligned(std::move(left_ends))) >= need;
 }
 
 }  // namespace
