@@ -11,6 +11,8 @@
 #include "lumenta/extract/docx_detail.h"
 #include "lumenta/extract/docx_reader.h"
 #include "lumenta/extract/extract.h"
+#include "lumenta/package/ooxml.h"
+#include "lumenta/package/xml.h"
 #include "lumenta/package/zip_reader.h"
 #include "lumenta/package/zip_writer.h"
 #include "support_docx_package.h"
@@ -288,6 +290,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Vorwort"},
                   {"Literaturverzeichnis (1 Block)"}}),
     [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+// The tree test (used where a changed tree is read in place) gives the scan's answer over the
+// serialised tree: marks only on start tags with something after the name, in comments and
+// processing instructions, never in text or attribute values.
+TEST(DocxText, TreeRevisionTestAgreesWithTheScanOfTheSerialisedTree) {
+    const std::string open = "<w:document " + std::string(docx_testing::W_NS_DECL) + "><w:body>";
+    const std::string close = "</w:body></w:document>";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {para(run("a")), false},
+        {para(run("a ") + ins(run("b"))), true},
+        {"<w:p><w:del/><w:ins></w:ins></w:p>", false},
+        {"<w:p><w:moveTo xmlns:x=\"urn:x\"/></w:p>", true},
+        {"<w:p><w:delText w:x=\"1\"/><w:insX w:x=\"1\"/></w:p>", false},
+        {"<w:p xmlns:v=\"" + std::string(package::W_NS) + "\"><v:ins v:id=\"1\"/></w:p>", false},
+        {"<w:p><w:r><w:t>&lt;w:ins x</w:t></w:r><w:r w:v=\"&lt;w:del \"/></w:p>", false},
+        {"<w:p><!-- <w:pPrChange  --></w:p>", true},
+        {"<w:p><?pi <w:rPrChange ?></w:p>", true},
+    };
+    for (const auto& [body, expected] : cases) {
+        const auto tree = package::parse_xml(open + body + close, "word/document.xml");
+        EXPECT_EQ(detail::docx_tree_has_tracked_changes(tree.get()), expected) << body;
+        EXPECT_EQ(detail::docx_part_has_tracked_changes(package::serialize_xml(tree.get())),
+                  expected)
+            << body;
+    }
+}
 
 // The revision marks are looked for in "word/document.xml" only, also when the package names
 // another main part, exactly as has_tracked_changes() does.
