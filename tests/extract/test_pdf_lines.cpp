@@ -201,4 +201,89 @@ TEST(PdfLines, RuledTableRowsAndFootnotes) {
                   "1 The note text runs over two lines of the page foot.", "2 Another note"}));
 }
 
+// Running heads and notes in the margins beside the text column are read as a column of
+// their own: the left margin before the page's text, the right one after it, and the
+// body's sentences stay whole.
+TEST(PdfLines, MarginNotesBesideTheTextColumnReadApart) {
+    PdfPage page;
+    page.width = 500;
+    page.height = 700;
+    const std::vector<std::string> body = {
+        "The study looked at shift work and at the families of the",
+        "workers over two years, and it found that training with the",
+        "families helped more than training given to the workers on",
+        "their own, which matched what the survey comments said about",
+        "the hours; the effect held at all three sites of the study.",
+        "Later work may show whether the result holds in other trades.",
+    };
+    for (std::size_t i = 0; i < body.size(); ++i)
+        put(page, 116, 100 + 12.0 * static_cast<double>(i), body[i]);
+    put(page, 20, 88, "ER");        // alone on its line, above the text
+    put(page, 20, 100, "29,2");     // beside the first line
+    put(page, 20, 124, "Revised");  // beside the third
+    put(page, 460, 112, "Shift");   // right margin, beside the second line
+    put(page, 460, 124, "work");
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    const auto doc = pdf_document(content, "margins.pdf", true);
+    std::string body_text = body[0];
+    for (std::size_t i = 1; i < body.size(); ++i)
+        body_text += " " + body[i];
+    EXPECT_EQ(doc.paragraphs,
+              (std::vector<std::string>{"ER", "29,2", "Revised", body_text, "Shift work"}));
+
+    // Labels of a list set before the column, close to their items, stay with them.
+    PdfPage list;
+    list.width = 500;
+    list.height = 700;
+    for (int i = 0; i < 6; ++i) {
+        const double top = 100 + 12.0 * i;
+        put(list, 98, top, std::to_string(i + 1) + ".");
+        put(list, 116, top, "Item text that runs on for a while, number " + std::to_string(i + 1));
+    }
+    content.pages = {list};
+    const auto items = pdf_document(content, "list.pdf", true);
+    ASSERT_EQ(items.paragraphs.size(), 6u);
+    EXPECT_EQ(items.paragraphs[0], "1. Item text that runs on for a while, number 1");
+}
+
+// Labels of a form with values beside them, the values set wherever the label ends, read
+// line by line: no column starts at the values.
+TEST(PdfLines, FormLabelsWithValuesBesideThemReadLineByLine) {
+    PdfPage page;
+    page.width = 595;
+    page.height = 842;
+    const struct {
+        const char* label;
+        double value_x;
+        const char* value;
+    } rows[] = {{"Address 1:", 318, "House nr:"}, {"Address 2:", 0, ""},
+                {"Postcode:", 270, "City:"},      {"Country:", 0, ""},
+                {"Gender:", 168, "Man"},          {"Height (cm):", 168, "150"},
+                {"Driving License:", 0, ""}};
+    double top = 400;
+    std::vector<std::string> expected;  // the lines in reading order
+    for (const auto& r : rows) {
+        put(page, 57, top, r.label);
+        std::string line = r.label;
+        if (r.value_x > 0) {
+            put(page, r.value_x, top, r.value);
+            line += std::string(" ") + r.value;
+        }
+        expected.push_back(line);
+        top += 30;
+    }
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    std::string read;
+    for (const auto& p : pdf_document(content, "form.pdf", true).paragraphs)
+        read += (read.empty() ? "" : " ") + p;
+    std::string want;
+    for (const auto& e : expected)
+        want += (want.empty() ? "" : " ") + e;
+    EXPECT_EQ(read, want);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace lumenta::extract::detail {
@@ -182,6 +183,107 @@ std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& line
         g.erase(std::unique(g.begin(), g.end(),
                             [](double a, double b) { return b - a < 4 * GUTTER_CORE; }),
                 g.end());
+    }
+    return out;
+}
+
+std::vector<MarginCuts> find_margins(const std::vector<LineSpans>& lines) {
+    std::vector<MarginCuts> out(lines.size());
+    // Lines a text column needs, and the share of the page's lines starting at its edge.
+    constexpr std::size_t MIN_COLUMN_LINES = 5;
+    constexpr double MIN_COLUMN_LINE_SHARE = 1.0 / 3;
+    constexpr double EDGE_BIN = 3.0;          // points: left edges this close count as one
+    constexpr double MIN_WIDTH_SHARE = 0.6;   // of the width of the page's text
+    constexpr double MAX_MARGIN_SHARE = 0.4;  // of the column's width, per margin
+    constexpr double MIN_OUTSIDE = 6.0;       // points between a note and the column
+    constexpr double FAR_GAP = 36.0;          // points: a note this far from the line's text
+    constexpr std::size_t MIN_FAR_NOTES = 2;
+    if (lines.size() < MIN_COLUMN_LINES)
+        return out;
+    std::map<long, std::size_t> starts;
+    double text_left = INFINITY, text_right = -INFINITY;
+    for (const LineSpans& l : lines) {
+        if (l.spans.empty())
+            continue;
+        // Where the line's pieces start (a note before the text leaves the text's start
+        // its own piece).
+        for (const auto& [a, b] : l.spans) {
+            if (std::isfinite(a) && std::abs(a) < 1e9)
+                ++starts[std::lround(a / EDGE_BIN)];
+        }
+        text_left = std::min(text_left, l.spans.front().first);
+        text_right = std::max(text_right, l.spans.back().second);
+    }
+    long edge_bin = 0;
+    std::size_t edge_count = 0;
+    for (const auto& [bin, n] : starts) {
+        if (n > edge_count) {
+            edge_bin = bin;
+            edge_count = n;
+        }
+    }
+    if (edge_count < MIN_COLUMN_LINES ||
+        static_cast<double>(edge_count) < MIN_COLUMN_LINE_SHARE * static_cast<double>(lines.size()))
+        return out;
+    // The column: from the left edge of the lines starting in the edge's bin to the right
+    // end of the widest text piece starting there.
+    double left = INFINITY, right = -INFINITY;
+    for (const LineSpans& l : lines) {
+        for (const auto& [a, b] : l.spans) {
+            if (std::abs(a - static_cast<double>(edge_bin) * EDGE_BIN) <= EDGE_BIN) {
+                left = std::min(left, a);
+                right = std::max(right, b);
+            }
+        }
+    }
+    const double width = right - left;
+    if (!(width > 0) || width < MIN_WIDTH_SHARE * (text_right - text_left))
+        return out;
+    struct Side {
+        double lo = INFINITY, hi = -INFINITY;  // extent of its notes
+        std::size_t far = 0;                   // notes alone or far from the line's text
+    } left_side, right_side;
+    for (const LineSpans& l : lines) {
+        const auto& s = l.spans;
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            if (s[k].second <= left - MIN_OUTSIDE) {
+                left_side.lo = std::min(left_side.lo, s[k].first);
+                left_side.hi = std::max(left_side.hi, s[k].second);
+                if (k + 1 == s.size() || s[k + 1].first - s[k].second >= FAR_GAP)
+                    ++left_side.far;
+            } else if (s[k].first >= right + MIN_OUTSIDE) {
+                right_side.lo = std::min(right_side.lo, s[k].first);
+                right_side.hi = std::max(right_side.hi, s[k].second);
+                if (k == 0 || s[k].first - s[k - 1].second >= FAR_GAP)
+                    ++right_side.far;
+            }
+        }
+    }
+    // No other text of the page enters a margin's strip.
+    const auto entered = [&](const Side& side) {
+        for (const LineSpans& l : lines) {
+            for (const auto& [a, b] : l.spans) {
+                const bool note = b <= left - MIN_OUTSIDE || a >= right + MIN_OUTSIDE;
+                if (!note && a < side.hi && b > side.lo)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const auto accepted = [&](const Side& side) {
+        return side.far >= MIN_FAR_NOTES && side.hi - side.lo <= MAX_MARGIN_SHARE * width &&
+               !entered(side);
+    };
+    const bool use_left = accepted(left_side), use_right = accepted(right_side);
+    if (!use_left && !use_right)
+        return out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (const auto& [a, b] : lines[i].spans) {
+            if (use_left && b <= left - MIN_OUTSIDE)
+                out[i].left = std::max(out[i].left, b + MIN_OUTSIDE / 2);
+            if (use_right && a >= right + MIN_OUTSIDE)
+                out[i].right = std::min(out[i].right, a - MIN_OUTSIDE / 2);
+        }
     }
     return out;
 }

@@ -4,6 +4,7 @@
 // text crosses over a run of consecutive lines, with text on both sides in several of them.
 
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -33,5 +34,21 @@ double gutter_gap(double size);
 // Linear in the number of spans (times the page width in points, bounded).
 std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& lines,
                                               const std::vector<PdfLine>& rules, double page_width);
+
+// Where a line's text leaves the page's text column for a margin: text whose middle lies
+// left of `left` is a note in the left margin, text right of `right` one in the right
+// margin (running heads set beside the body, margin notes, line numbers).
+struct MarginCuts {
+    double left = -std::numeric_limits<double>::infinity();
+    double right = std::numeric_limits<double>::infinity();
+};
+
+// For each line (given top to bottom), its margin cuts (none: the line is read whole). The
+// text column is the left edge most lines start at and the widest line from there; it
+// must take most of the width of the page's text. A margin's pieces lie wholly outside
+// the column, together no wider than a fraction of it, and at least two of them stand alone
+// on their line or far from the column's text (so that list labels set before the column
+// stay with their items). Linear in the number of spans.
+std::vector<MarginCuts> find_margins(const std::vector<LineSpans>& lines);
 
 }  // namespace lumenta::extract::detail

@@ -625,6 +625,39 @@ std::vector<LineFragment> pdf_chars_to_line_fragments(const std::vector<PdfChar>
     return out;
 }
 
+namespace {
+
+// The column search's view of lines whose characters are sorted by x0.
+std::vector<LineSpans> line_spans(const std::vector<std::vector<CharRef>>& lines) {
+    std::vector<LineSpans> spans(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& line = lines[i];
+        LineSpans& s = spans[i];
+        std::vector<double> sizes;
+        s.top = line.front().ch->top;
+        s.bottom = line.front().ch->bottom;
+        for (const CharRef& r : line) {
+            sizes.push_back(r.ch->size);
+            s.top = std::min(s.top, r.ch->top);
+            s.bottom = std::max(s.bottom, r.ch->bottom);
+        }
+        s.size = upper_median(std::move(sizes));
+        const double split = gutter_gap(s.size);
+        for (const CharRef& r : line) {
+            if (is_blank(r.ch->text))
+                continue;
+            if (s.spans.empty() || r.ch->x0 - s.spans.back().second >= split) {
+                s.spans.emplace_back(r.ch->x0, r.ch->x1);
+            } else {
+                s.spans.back().second = std::max(s.spans.back().second, r.ch->x1);
+            }
+        }
+    }
+    return spans;
+}
+
+}  // namespace
+
 std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
     std::vector<CharRef> refs = char_refs(page.chars);
     // Characters inside a ruled table are read cell by cell, the rest line by line.
@@ -647,31 +680,30 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
     }
     std::vector<std::vector<CharRef>> lines = group_lines(refs);
     merge_raised_lines(lines);
-    std::vector<LineSpans> spans(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        auto& line = lines[i];
+    for (auto& line : lines) {
         std::stable_sort(line.begin(), line.end(),
                          [](const CharRef& a, const CharRef& b) { return a.ch->x0 < b.ch->x0; });
-        LineSpans& s = spans[i];
-        std::vector<double> sizes;
-        s.top = line.front().ch->top;
-        s.bottom = line.front().ch->bottom;
-        for (const CharRef& r : line) {
-            sizes.push_back(r.ch->size);
-            s.top = std::min(s.top, r.ch->top);
-            s.bottom = std::max(s.bottom, r.ch->bottom);
+    }
+    std::vector<LineSpans> spans = line_spans(lines);
+    // Notes in the margins beside the text column leave their lines; each margin is read as
+    // a column of its own, the left one before the page's text, the right one after it.
+    std::vector<CharRef> margin_refs[2];
+    const std::vector<MarginCuts> cuts = find_margins(spans);
+    if (std::any_of(cuts.begin(), cuts.end(), [](const MarginCuts& c) {
+            return std::isfinite(c.left) || std::isfinite(c.right);
+        })) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::erase_if(lines[i], [&](const CharRef& r) {
+                const double centre = (r.ch->x0 + r.ch->x1) / 2;
+                if (centre < cuts[i].left || centre > cuts[i].right) {
+                    margin_refs[centre < cuts[i].left ? 0 : 1].push_back(r);
+                    return true;
+                }
+                return false;
+            });
         }
-        s.size = upper_median(std::move(sizes));
-        const double split = gutter_gap(s.size);
-        for (const CharRef& r : line) {
-            if (is_blank(r.ch->text))
-                continue;
-            if (s.spans.empty() || r.ch->x0 - s.spans.back().second >= split) {
-                s.spans.emplace_back(r.ch->x0, r.ch->x1);
-            } else {
-                s.spans.back().second = std::max(s.spans.back().second, r.ch->x1);
-            }
-        }
+        std::erase_if(lines, [](const std::vector<CharRef>& l) { return l.empty(); });
+        spans = line_spans(lines);
     }
     const std::vector<std::vector<double>> gutters = find_gutters(spans, page.lines, page.width);
 
@@ -743,6 +775,32 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
                 ++at;
             out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
             ++at;
+        }
+    }
+    for (int side = 0; side < 2; ++side) {
+        if (margin_refs[side].empty())
+            continue;
+        std::stable_sort(margin_refs[side].begin(), margin_refs[side].end(),
+                         [](const CharRef& a, const CharRef& b) {
+                             if (a.mid != b.mid)
+                                 return a.mid < b.mid;
+                             return a.ch->x0 < b.ch->x0;
+                         });
+        std::vector<std::vector<CharRef>> notes = group_lines(margin_refs[side]);
+        const std::size_t body_end = out.size();
+        for (auto& line : notes) {
+            std::stable_sort(line.begin(), line.end(), [](const CharRef& a, const CharRef& b) {
+                return a.ch->x0 < b.ch->x0;
+            });
+            to_block(line);
+        }
+        close_column(body_end);
+        for (std::size_t k = body_end; k < out.size(); ++k)
+            out[k].margin = true;
+        ++region;
+        if (side == 0) {  // the left margin goes first
+            std::rotate(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(body_end),
+                        out.end());
         }
     }
     if (notes_top) {
