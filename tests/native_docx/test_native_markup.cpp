@@ -301,3 +301,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, NativeMarkup, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The flat build for printing: the revision look as direct formatting, no revision element,
+// no id drawn, and no namespace declared anew for the runs it styles.
+TEST(NativeFlat, ColoursInsteadOfRevisions) {
+    const auto dir = lumenta::platform::TempDir::create("native_flat_");
+    lumenta::native_docx::NativeJob job;
+    job.old_path = dir.path() / "alt.docx";
+    job.new_path = dir.path() / "neu.docx";
+    job.output_path = dir.path() / "flat.docx";
+    const std::string sect = "<w:sectPr/>";
+    write_docx(job.old_path, para({"Die Miete betraegt 900 Euro monatlich."}) + sect);
+    write_docx(job.new_path, para({"Die Miete betraegt ", "*950", " Euro monatlich."}) + sect);
+    lumenta::native_docx::build_native_trackchanges_docx(job, true);
+    const std::string xml = entry(job.output_path, "word/document.xml").value_or("");
+    const std::string body = body_before_appendix(xml);
+    EXPECT_EQ(count(body, "<w:ins "), 0);
+    EXPECT_EQ(count(body, "<w:del "), 0);
+    EXPECT_NE(body.find("<w:strike/><w:color w:val=\"C00000\"/>"), std::string::npos) << body;
+    EXPECT_NE(body.find("<w:b/><w:color w:val=\"0050B3\"/><w:u w:val=\"single\"/>"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(count(xml.substr(0, xml.find('>', xml.find("<w:document"))), "xmlns:"),
+              count(entry(job.new_path, "word/document.xml").value_or(""), "xmlns:") + 1)
+        << "only the drawing prefix of the appendix is added";
+}
+
+}  // namespace

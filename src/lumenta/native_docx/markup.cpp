@@ -62,8 +62,14 @@ const xmlChar* chars(const std::string& s) {
 
 // Makes WordprocessingML elements in the paragraph's document with one namespace lookup.
 struct Maker {
+    // `context` may be a WordprocessingML element not yet in the tree (a new run's
+    // properties): its own namespace is then the one to use, since a lookup from a detached
+    // node finds no declaration and would declare a new one on every call.
     explicit Maker(xmlNode* context)
-        : doc(context->doc), w(package::ensure_namespace(context, W_NS, "w")) {}
+        : doc(context->doc),
+          w(package::namespace_uri(context) == W_NS
+                ? context->ns
+                : package::ensure_namespace(context, W_NS, "w")) {}
 
     xmlNode* element(const char* local) const {
         xmlNode* node = xmlNewDocNode(doc, w, BAD_CAST local, nullptr);
