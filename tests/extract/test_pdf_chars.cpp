@@ -148,6 +148,21 @@ TEST_F(PdfChars, MatricesGiveEffectiveSizeAndTopDownPosition) {
     EXPECT_NEAR(c.x0, 72, 1e-9);
 }
 
+TEST_F(PdfChars, TextDirectionOnThePage) {
+    // Upright, set upwards, downwards and upside down by the text matrix.
+    write_pdf(file("dir.pdf"),
+              {{"BT /F1 10 Tf 100 700 Td (A) Tj 0 1 -1 0 100 600 Tm (B) Tj 0 -1 1 0 100 500 Tm "
+                "(C) Tj -1 0 0 -1 100 400 Tm (D) Tj ET",
+                F1}},
+              {HELVETICA});
+    const auto p = read_pdf_content(file("dir.pdf")).pages.at(0);
+    ASSERT_EQ(page_text(p), "ABCD");
+    EXPECT_EQ(p.chars[0].rotation, 0);
+    EXPECT_EQ(p.chars[1].rotation, 270);
+    EXPECT_EQ(p.chars[2].rotation, 90);
+    EXPECT_EQ(p.chars[3].rotation, 180);
+}
+
 TEST_F(PdfChars, RotatedPageSwapsWidthAndHeight) {
     write_pdf(file("r.pdf"),
               {{"BT /F1 10 Tf 100 50 Td (A) Tj ET", F1, "/MediaBox [0 0 612 792] /Rotate 90"}},

@@ -248,6 +248,48 @@ TEST(PdfLines, MarginNotesBesideTheTextColumnReadApart) {
     EXPECT_EQ(items.paragraphs[0], "1. Item text that runs on for a while, number 1");
 }
 
+namespace {
+
+// Characters of `text` set upwards (rotation 270) from the baseline point (x, bottom): each
+// 5 pt high, 10 pt across.
+void put_upwards(PdfPage& page, double x, double bottom, const std::string& text) {
+    for (const char c : text) {
+        PdfChar ch = box(x, x + 10, bottom - 5, bottom, std::string(1, c), 10);
+        ch.rotation = 270;
+        page.chars.push_back(std::move(ch));
+        bottom -= 5;
+    }
+}
+
+}  // namespace
+
+// Text set upwards reads as a line of its own in its own direction: in a table cell in
+// place, elsewhere apart from the page's lines, never letter by letter into them.
+TEST(PdfLines, RotatedRunsReadAsTheirOwnLines) {
+    PdfPage page;
+    page.width = 595;
+    page.height = 842;
+    for (const double y : {100.0, 160.0})
+        rule(page, 70, y, 400, y);
+    rule(page, 70, 100, 70, 160);
+    rule(page, 100, 100, 100, 160);
+    rule(page, 400, 100, 400, 160);
+    put_upwards(page, 75, 155, "Causes");
+    put(page, 105, 125, "Myeloma and others");
+    for (int i = 0; i < 8; ++i)
+        put(page, 72, 300 + 12.0 * i, "Body line " + std::to_string(i) + ".");
+    put_upwards(page, 20, 380, "jbell on DSK");
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    const auto doc = pdf_document(content, "rotated.pdf", true);
+    ASSERT_FALSE(doc.paragraphs.empty());
+    EXPECT_EQ(doc.paragraphs.front(), "Causes\tMyeloma and others");
+    EXPECT_EQ(doc.paragraphs.back(), "jbell on DSK");
+    for (std::size_t i = 1; i + 1 < doc.paragraphs.size(); ++i)
+        EXPECT_TRUE(doc.paragraphs[i].starts_with("Body line ")) << doc.paragraphs[i];
+}
+
 // Labels of a form with values beside them, the values set wherever the label ends, read
 // line by line: no column starts at the values.
 TEST(PdfLines, FormLabelsWithValuesBesideThemReadLineByLine) {

@@ -27,6 +27,10 @@ struct PdfChar {
     // font's glyph widths and the text state's character spacing. 0 when unknown (then
     // 0.25 × size serves).
     double word_gap = 0;
+    // Direction of the text's baseline on the displayed page, clockwise from reading left to
+    // right: 0, 90 (reads downwards), 180 (upside down) or 270 (reads upwards); the nearest
+    // of these for text set at another angle.
+    int rotation = 0;
 
     double height() const { return bottom - top; }
     const std::string& fontname() const {

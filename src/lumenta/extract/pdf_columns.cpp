@@ -149,11 +149,30 @@ std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& line
             ++i;
             continue;
         }
-        std::size_t j = i;
+        std::size_t j = i, most = 0;
         while (j < bins && interior[j] >= MIN_LINES_BOTH_SIDES)
-            ++j;
-        if (static_cast<double>(j - i) * bin >= 2 * GUTTER_CORE)
-            candidates.push_back((static_cast<double>(i + j) / 2) * bin);
+            most = std::max(most, interior[j++]);
+        // The run's centre, or, when the gaps of a few lines widen it on into a column, the
+        // centre of its widest stretch that the most lines leave free.
+        if (static_cast<double>(j - i) * bin >= 2 * GUTTER_CORE) {
+            std::size_t from = i, to = j, width = 0;
+            for (std::size_t k = i; k < j;) {
+                if (interior[k] != most) {
+                    ++k;
+                    continue;
+                }
+                std::size_t e = k;
+                while (e < j && interior[e] == most)
+                    ++e;
+                if (e - k > width && static_cast<double>(e - k) * bin >= 2 * GUTTER_CORE) {
+                    width = e - k;
+                    from = k;
+                    to = e;
+                }
+                k = e;
+            }
+            candidates.push_back((static_cast<double>(from + to) / 2) * bin);
+        }
         i = j;
     }
     for (const double x : candidates) {

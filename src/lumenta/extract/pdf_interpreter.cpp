@@ -3,6 +3,7 @@
 #include "lumenta/extract/pdf_lexer.h"
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <qpdf/Buffer.hh>
 
@@ -365,6 +366,11 @@ void Interpreter::show(const std::string& bytes) {
     const double h_unit = std::abs(ts.h_scale) * std::hypot(base.a, base.b);
     const double word_gap =
         (font.word_gap * std::abs(ts.size) + std::max(0.0, ts.char_spacing)) * h_unit;
+    // The baseline's direction on the page (y grows downwards, so a positive angle turns
+    // clockwise), to the nearest quarter turn.
+    const double angle = std::atan2(base.b, base.a) * 180.0 / std::numbers::pi;
+    const int rotation =
+        std::isfinite(angle) ? static_cast<int>((std::lround(angle / 90.0) % 4 + 4) % 4) * 90 : 0;
     double x = 0;  // advance in text space since the start of the string
     for_each_glyph(font, bytes, [&](const PdfGlyph& g) {
         const double w = g.width * ts.size * ts.h_scale;
@@ -381,6 +387,7 @@ void Interpreter::show(const std::string& bytes) {
             ch.word_gap = std::isfinite(word_gap) ? word_gap : 0;
             ch.text = g.text;
             ch.font = font.shared_name;
+            ch.rotation = rotation;
             run_.page.chars.push_back(std::move(ch));
         }
         x += w + (ts.char_spacing + (g.single_byte_space ? ts.word_spacing : 0)) * ts.h_scale;

@@ -7,6 +7,7 @@
 
 #include "lumenta/extract/pdf_columns.h"
 #include "lumenta/extract/pdf_grid.h"
+#include "lumenta/extract/pdf_rotation.h"
 #include "lumenta/text/unicode.h"
 
 namespace lumenta::extract::detail {
@@ -659,7 +660,11 @@ std::vector<LineSpans> line_spans(const std::vector<std::vector<CharRef>>& lines
 }  // namespace
 
 std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
-    std::vector<CharRef> refs = char_refs(page.chars);
+    // Rotated runs laid down as lines of their own (the refs below point into `straight`).
+    const bool rotated = has_rotated_text(page.chars);
+    const std::vector<PdfChar> straight =
+        rotated ? straighten_rotated_runs(page.chars) : std::vector<PdfChar>{};
+    std::vector<CharRef> refs = char_refs(rotated ? straight : page.chars);
     // Characters inside a ruled table are read cell by cell, the rest line by line.
     const std::optional<double> notes_top = footnote_area_top(page, refs);
     const std::vector<RuledTable> tables = find_ruled_tables(page.lines);
@@ -678,6 +683,18 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
             return false;
         });
     }
+    // Read apart from the body, each as a column of its own: [0] notes in the left margin,
+    // [1] in the right margin, [2] runs of rotated text (outside tables: a table cell reads
+    // its rotated text in place).
+    std::vector<CharRef> aside_refs[3];
+    if (rotated) {
+        std::erase_if(refs, [&](const CharRef& r) {
+            if (r.ch->rotation == 0)
+                return false;
+            aside_refs[2].push_back(r);
+            return true;
+        });
+    }
     std::vector<std::vector<CharRef>> lines = group_lines(refs);
     merge_raised_lines(lines);
     for (auto& line : lines) {
@@ -685,9 +702,8 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
                          [](const CharRef& a, const CharRef& b) { return a.ch->x0 < b.ch->x0; });
     }
     std::vector<LineSpans> spans = line_spans(lines);
-    // Notes in the margins beside the text column leave their lines; each margin is read as
-    // a column of its own, the left one before the page's text, the right one after it.
-    std::vector<CharRef> margin_refs[2];
+    // Notes in the margins beside the text column leave their lines; the left margin is
+    // read before the page's text, the right one after it.
     const std::vector<MarginCuts> cuts = find_margins(spans);
     if (std::any_of(cuts.begin(), cuts.end(), [](const MarginCuts& c) {
             return std::isfinite(c.left) || std::isfinite(c.right);
@@ -696,7 +712,7 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
             std::erase_if(lines[i], [&](const CharRef& r) {
                 const double centre = (r.ch->x0 + r.ch->x1) / 2;
                 if (centre < cuts[i].left || centre > cuts[i].right) {
-                    margin_refs[centre < cuts[i].left ? 0 : 1].push_back(r);
+                    aside_refs[centre < cuts[i].left ? 0 : 1].push_back(r);
                     return true;
                 }
                 return false;
@@ -777,16 +793,16 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
             ++at;
         }
     }
-    for (int side = 0; side < 2; ++side) {
-        if (margin_refs[side].empty())
+    for (const int side : {0, 2, 1}) {
+        if (aside_refs[side].empty())
             continue;
-        std::stable_sort(margin_refs[side].begin(), margin_refs[side].end(),
+        std::stable_sort(aside_refs[side].begin(), aside_refs[side].end(),
                          [](const CharRef& a, const CharRef& b) {
                              if (a.mid != b.mid)
                                  return a.mid < b.mid;
                              return a.ch->x0 < b.ch->x0;
                          });
-        std::vector<std::vector<CharRef>> notes = group_lines(margin_refs[side]);
+        std::vector<std::vector<CharRef>> notes = group_lines(aside_refs[side]);
         const std::size_t body_end = out.size();
         for (auto& line : notes) {
             std::stable_sort(line.begin(), line.end(), [](const CharRef& a, const CharRef& b) {
@@ -796,7 +812,7 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
         }
         close_column(body_end);
         for (std::size_t k = body_end; k < out.size(); ++k)
-            out[k].margin = true;
+            out[k].aside = true;
         ++region;
         if (side == 0) {  // the left margin goes first
             std::rotate(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(body_end),

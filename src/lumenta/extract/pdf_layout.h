@@ -53,9 +53,10 @@ struct TextBlock {
     // A line of the footnote area at the page foot (smaller lines below a short rule), read
     // after the rest of the page.
     bool footnote = false;
-    // A note in a margin beside the page's text column (a running head set there, a margin
-    // note, a line number), read in a column of its own; never part of a body paragraph.
-    bool margin = false;
+    // Read apart from the body, in a column of its own: a note in a margin beside the
+    // page's text column (a running head set there, a margin note, a line number) or a run
+    // of rotated text outside a table; never part of a body paragraph.
+    bool aside = false;
 };
 
 // U+002D, U+00AD, U+2010, U+2011.

@@ -168,7 +168,7 @@ bool continues_paragraph(const BodyLine& prev, double own_pitch, const BodyLine&
     }
     const TextBlock& p = *prev.block;
     const TextBlock& n = *next.block;
-    if (p.margin != n.margin)
+    if (p.aside != n.aside)
         return false;
     const bool same_column = prev.page == next.page && p.region == n.region;
     const double size = p.size > 0 ? p.size : 10.0;

@@ -1,0 +1,25 @@
+#pragma once
+
+// Rotated text on an upright page (a column head set upwards in a table cell, a label along
+// an axis): each run of it is laid into a line of its own, read in its own direction.
+
+#include <vector>
+
+#include "lumenta/extract/pdf_chars.h"
+
+namespace lumenta::extract::detail {
+
+// The characters with every run of rotated text laid down as an upright line: the run's
+// characters, in the order they are read, side by side in the run's horizontal extent at
+// the height of its middle, their gaps (and the gap that ends a word) scaled alike, so that
+// the line reader sees the run as one short line where it stands. A run is a sequence of
+// consecutive characters (in content-stream order) of one rotation on one baseline, each
+// following the one before in the reading direction. The characters keep their rotation
+// (the reader reads them apart from upright text); upright characters are unchanged.
+// Linear in the number of characters.
+std::vector<PdfChar> straighten_rotated_runs(const std::vector<PdfChar>& chars);
+
+// Whether any character is rotated.
+bool has_rotated_text(const std::vector<PdfChar>& chars);
+
+}  // namespace lumenta::extract::detail
