@@ -119,12 +119,13 @@ TEST(PdfAgreement, WordsAgreeWithPdftotext) {
     const double median = figures[figures.size() / 2];
     std::printf("median %.2f %% over %zu files (body text, repeated headers and footers out)\n",
                 median * 100, figures.size());
-    // Files read table by table row, or with margin notes, sidebars and forms laid out
-    // differently from pdftotext's reading order, stay lower by design, and so do files
-    // whose duplicated glyphs we read once; this floor guards the figure reached. Leaving
-    // the headers and footers out of both readings lowers some files a little: they are
-    // words that both read alike.
-    EXPECT_GE(median, 0.9);
+    // Files read table by table row, with margin notes read as a column of their own, with
+    // rotated text read where it stands, or with sidebars and forms laid out differently
+    // from pdftotext's reading order, stay lower by design, and so do files whose
+    // duplicated glyphs we read once; this floor guards the figure reached. Leaving the
+    // headers and footers out of both readings lowers some files a little: they are words
+    // that both read alike.
+    EXPECT_GE(median, 0.905);
 }
 
 }  // namespace
