@@ -12,37 +12,25 @@ namespace {
 using package::is_element;
 using package::W_NS;
 
-bool named(const xmlNode* n, std::initializer_list<std::string_view> names) {
-    if (!is_element(n) || package::namespace_uri(n) != W_NS) {
-        return false;
-    }
-    for (const auto name : names) {
-        if (package::local_name(n) == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A revision marker that is a property (of a paragraph mark or a table row), not a
 // container of content.
 bool is_marker(const xmlNode* n) {
-    return named(n->parent, {"rPr", "trPr"});
+    return is_w_any(n->parent, {"rPr", "trPr"});
 }
 
 void accept_below(xmlNode* node) {
     for (xmlNode* c = node->children; c != nullptr;) {
         xmlNode* next = c->next;
-        if (named(c, {"rPrChange", "pPrChange", "sectPrChange", "tblPrChange", "trPrChange",
-                      "tcPrChange", "tblGridChange", "tblPrExChange", "numberingChange",
-                      "moveFromRangeStart", "moveFromRangeEnd", "moveToRangeStart",
-                      "moveToRangeEnd"})) {
+        if (is_w_any(c, {"rPrChange", "pPrChange", "sectPrChange", "tblPrChange", "trPrChange",
+                         "tcPrChange", "tblGridChange", "tblPrExChange", "numberingChange",
+                         "moveFromRangeStart", "moveFromRangeEnd", "moveToRangeStart",
+                         "moveToRangeEnd"})) {
             package::remove_node(c);
-        } else if (named(c, {"ins"}) && is_marker(c)) {
+        } else if (is_w_any(c, {"ins"}) && is_marker(c)) {
             package::remove_node(c);  // an inserted mark or row is an ordinary one
-        } else if (named(c, {"del", "moveFrom"}) && !is_marker(c)) {
+        } else if (is_w_any(c, {"del", "moveFrom"}) && !is_marker(c)) {
             package::remove_node(c);
-        } else if (named(c, {"ins", "moveTo"})) {
+        } else if (is_w_any(c, {"ins", "moveTo"})) {
             accept_below(c);
             for (xmlNode* k = c->children; k != nullptr;) {
                 xmlNode* after = k->next;

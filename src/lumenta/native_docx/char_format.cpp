@@ -15,58 +15,19 @@ using package::is_element;
 using package::MC_NS;
 using package::W_NS;
 
-bool is_w(const xmlNode* node, std::string_view local) {
-    return is_element(node, W_NS, local);
-}
-
 // Run children that carry no text but must survive a rebuild of their paragraph.
 bool is_inline_keeper(const xmlNode* c) {
-    static constexpr std::string_view NAMES[] = {"drawing",
-                                                 "pict",
-                                                 "object",
-                                                 "footnoteReference",
-                                                 "endnoteReference",
-                                                 "commentReference",
-                                                 "br",
-                                                 "cr",
-                                                 "sym",
-                                                 "noBreakHyphen",
-                                                 "softHyphen",
-                                                 "ptab",
-                                                 "footnoteRef",
-                                                 "endnoteRef",
-                                                 "annotationRef",
-                                                 "separator",
-                                                 "continuationSeparator",
-                                                 "pgNum"};
-    if (is_element(c, MC_NS, "AlternateContent")) {
-        return true;
-    }
-    if (package::namespace_uri(c) != W_NS) {
-        return false;
-    }
-    for (const auto name : NAMES) {
-        if (package::local_name(c) == name) {
-            return true;
-        }
-    }
-    return false;
+    return is_element(c, MC_NS, "AlternateContent") ||
+           is_w_any(c, {"drawing", "pict", "object", "footnoteReference", "endnoteReference",
+                        "commentReference", "br", "cr", "sym", "noBreakHyphen", "softHyphen",
+                        "ptab", "footnoteRef", "endnoteRef", "annotationRef", "separator",
+                        "continuationSeparator", "pgNum"});
 }
 
 // Paragraph-level marks whose partner may stand in another paragraph.
 bool is_range_mark(const xmlNode* c) {
-    static constexpr std::string_view NAMES[] = {"bookmarkStart",     "bookmarkEnd",
-                                                 "commentRangeStart", "commentRangeEnd",
-                                                 "permStart",         "permEnd"};
-    if (package::namespace_uri(c) != W_NS) {
-        return false;
-    }
-    for (const auto name : NAMES) {
-        if (package::local_name(c) == name) {
-            return true;
-        }
-    }
-    return false;
+    return is_w_any(c, {"bookmarkStart", "bookmarkEnd", "commentRangeStart", "commentRangeEnd",
+                        "permStart", "permEnd"});
 }
 
 struct RawItem {

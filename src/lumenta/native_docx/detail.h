@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@
 #include "lumenta/platform/temp_dir.h"
 
 namespace lumenta::native_docx::detail {
+
+// True for a WordprocessingML element with this local name, or with any of these names.
+bool is_w(const xmlNode* node, std::string_view local);
+bool is_w_any(const xmlNode* node, std::initializer_list<std::string_view> locals);
 
 // --- paragraph access --------------------------------------------------------------------
 

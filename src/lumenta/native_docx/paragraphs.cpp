@@ -17,10 +17,6 @@ using package::is_element;
 using package::MC_NS;
 using package::W_NS;
 
-bool is_w(const xmlNode* node, std::string_view local) {
-    return is_element(node, W_NS, local);
-}
-
 // Depth-first, an element before its children; mc:Fallback subtrees are skipped.
 template <typename Visit>
 void walk(const xmlNode* node, Visit&& visit) {
@@ -115,6 +111,18 @@ xmlNode* copy_in_scope(const xmlNode* node, xmlNode* context) {
         }
     }
     return copy;
+}
+
+bool is_w(const xmlNode* node, std::string_view local) {
+    return is_element(node, W_NS, local);
+}
+
+bool is_w_any(const xmlNode* node, std::initializer_list<std::string_view> locals) {
+    if (!is_element(node) || package::namespace_uri(node) != W_NS) {
+        return false;
+    }
+    const std::string_view name = package::local_name(node);
+    return std::find(locals.begin(), locals.end(), name) != locals.end();
 }
 
 bool is_text_space(char32_t c) {
