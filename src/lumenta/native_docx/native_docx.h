@@ -36,8 +36,9 @@ struct NativeOutcome {
     // footnotes and endnotes that differ (their changes are in `changes` and the word counts,
     // numbered after the body's; paragraph_index points into `paragraphs` as usual).
     engine::CompareResult result;
-    // Indices into result.paragraphs of changed paragraphs that were left unmarked because
-    // their fields must not be rebuilt (tables of contents, cross-references, page numbers).
+    // Indices into result.paragraphs of changed paragraphs that were left unmarked: those
+    // whose fields must not be rebuilt (tables of contents, cross-references, page numbers),
+    // and deleted ones that had no place (a part whose every paragraph was deleted).
     std::vector<std::size_t> unmarked_paragraphs;
     // Notes for the user, German, without the "Hinweis: " prefix.
     std::vector<std::string> notes;
