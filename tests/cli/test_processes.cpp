@@ -35,7 +35,8 @@ std::string read(const fs::path& file) {
 // One run of the program with standard output and error in files and TMPDIR set.
 class ProgramRun {
   public:
-    ProgramRun(const std::vector<std::string>& args, const fs::path& log_stem, const fs::path& tmpdir)
+    ProgramRun(const std::vector<std::string>& args, const fs::path& log_stem,
+               const fs::path& tmpdir)
         : out_(log_stem.string() + ".out"), err_(log_stem.string() + ".err") {
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -144,7 +145,13 @@ std::vector<pid_t> processes_mentioning(const std::string& marker) {
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::string cmdline = read(entry.path() / "cmdline");
+        // A process may end between the listing and the read: it then mentions nothing.
+        std::string cmdline;
+        try {
+            cmdline = read(entry.path() / "cmdline");
+        } catch (const std::exception&) {
+            continue;
+        }
         if (cmdline.find(marker) != std::string::npos) {
             found.push_back(std::stoi(name));
         }
