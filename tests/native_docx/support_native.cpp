@@ -4,6 +4,7 @@
 
 #include "lumenta/extract/extract.h"
 #include "lumenta/native_docx/detail.h"
+#include "lumenta/output_docx/xml_writer.h"
 #include "lumenta/package/ooxml.h"
 #include "lumenta/package/xml.h"
 #include "lumenta/package/xml_walk.h"
@@ -22,26 +23,6 @@ constexpr const char* W_DECL =
 constexpr const char* REL_BASE =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr const char* CT_BASE = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
-
-std::string escape(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -128,7 +109,9 @@ std::string para(const std::vector<std::string>& runs, const std::string& ppr) {
     for (const auto& run : runs) {
         const bool bold = !run.empty() && run[0] == '*';
         xml += "<w:r>" + std::string(bold ? "<w:rPr><w:b/></w:rPr>" : "") +
-               "<w:t xml:space=\"preserve\">" + escape(bold ? run.substr(1) : run) + "</w:t></w:r>";
+               "<w:t xml:space=\"preserve\">" +
+               lumenta::output_docx::detail::xml_escape(bold ? run.substr(1) : run) +
+               "</w:t></w:r>";
     }
     return xml + "</w:p>";
 }
@@ -176,11 +159,7 @@ std::string mark_of(const xmlNode* p) {
     return "";
 }
 
-}  // namespace
-
-std::vector<std::string> paragraph_view(const xmlNode* root,
-                                        const std::vector<xmlNode*>& paragraphs, bool accept) {
-    (void)root;
+std::vector<std::string> paragraph_view(const std::vector<xmlNode*>& paragraphs, bool accept) {
     std::vector<std::string> out;
     std::string pending;
     for (const xmlNode* p : paragraphs) {
@@ -198,12 +177,14 @@ std::vector<std::string> paragraph_view(const xmlNode* root,
     return out;
 }
 
+}  // namespace
+
 std::vector<std::string> view(const fs::path& docx, bool accept, std::size_t count) {
     const lumenta::package::ZipReader zip(docx);
     const auto doc = lumenta::package::read_xml_part(zip, "word/document.xml");
     const xmlNode* root = lumenta::package::root_element(doc);
     auto paragraphs =
-        paragraph_view(root, lumenta::native_docx::detail::paragraph_elements(root), accept);
+        paragraph_view(lumenta::native_docx::detail::paragraph_elements(root), accept);
     if (paragraphs.size() > count) {
         paragraphs.resize(count);
     }

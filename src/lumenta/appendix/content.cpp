@@ -278,4 +278,21 @@ std::string time_text(std::chrono::system_clock::time_point when) {
     return std::string(buffer, n);
 }
 
+AppendixContent build_appendix(const engine::CompareResult& result,
+                               const std::filesystem::path& file_old,
+                               const std::filesystem::path& file_new, std::string_view author,
+                               std::string_view lang, bool detail,
+                               const std::optional<engine::CompareOptions>& options,
+                               std::chrono::system_clock::time_point time) {
+    return build_appendix(AppendixInput{.result = &result,
+                                        .file_old = file_old,
+                                        .file_new = file_new,
+                                        .author = std::string(author),
+                                        .lang = std::string(lang),
+                                        .detail = detail,
+                                        .options = options,
+                                        .time = time,
+                                        .proof = {}});
+}
+
 }  // namespace lumenta::appendix

@@ -94,6 +94,13 @@ struct AppendixInput {
 };
 
 AppendixContent build_appendix(const AppendixInput& in);
+// The same for a result without proof, from the writers' positional arguments.
+AppendixContent build_appendix(const engine::CompareResult& result,
+                               const std::filesystem::path& file_old,
+                               const std::filesystem::path& file_new, std::string_view author,
+                               std::string_view lang, bool detail,
+                               const std::optional<engine::CompareOptions>& options,
+                               std::chrono::system_clock::time_point time);
 
 // The proof lines of the particulars: the verification outcome (always one line, "not
 // performed" when no check was made), then one fingerprint line per input.

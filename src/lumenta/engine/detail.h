@@ -173,6 +173,11 @@ struct PairingCandidates {
 PairingCandidates pairing_candidates(std::span<const std::string_view> old_norm,
                                      std::span<const std::string_view> new_norm, double threshold);
 
+// The rank of each token when tokens are ordered from the rarest (fewest holders) to the
+// commonest, ties by token number: the order in which the candidate indexes of the pairing
+// and the similar-move search are probed.
+std::vector<std::uint32_t> rarity_ranks(const std::vector<std::uint32_t>& holders);
+
 // The pairs (old index, new index) of a replace block, in the order of the new paragraphs.
 std::vector<std::pair<std::size_t, std::size_t>> pair_replace_block(
     std::span<const std::string_view> old_norm, std::span<const std::string_view> new_norm,

@@ -111,17 +111,7 @@ class MoveDetector {
                 }
             });
         }
-        std::vector<std::uint32_t> order(holders.size());
-        for (std::size_t t = 0; t < order.size(); ++t) {
-            order[t] = static_cast<std::uint32_t>(t);
-        }
-        std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return holders[x] != holders[y] ? holders[x] < holders[y] : x < y;
-        });
-        std::vector<std::uint32_t> rank(order.size());
-        for (std::size_t r = 0; r < order.size(); ++r) {
-            rank[order[r]] = static_cast<std::uint32_t>(r);
-        }
+        const std::vector<std::uint32_t> rank = rarity_ranks(holders);
         for (auto* list : {&deletions_, &insertions_}) {
             for (MoveCandidate& c : *list) {
                 for_each_count(c.sorted, [&](std::size_t w, std::size_t n) {
@@ -132,8 +122,8 @@ class MoveDetector {
                 std::sort(c.tokens.begin(), c.tokens.end());
             }
         }
-        holds_.assign(order.size(), 0);
-        postings_.assign(order.size(), {});
+        holds_.assign(rank.size(), 0);
+        postings_.assign(rank.size(), {});
         for (std::size_t i = 0; i < insertions_.size(); ++i) {
             for (const std::uint32_t t : insertions_[i].tokens) {
                 postings_[t].push_back(static_cast<std::uint32_t>(i));

@@ -163,18 +163,8 @@ class Block {
                 });
             }
         }
-        std::vector<std::uint32_t> order(holders.size());
-        for (std::size_t t = 0; t < order.size(); ++t) {
-            order[t] = static_cast<std::uint32_t>(t);
-        }
-        std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return holders[x] != holders[y] ? holders[x] < holders[y] : x < y;
-        });
-        std::vector<std::uint32_t> rank(order.size());
-        for (std::size_t r = 0; r < order.size(); ++r) {
-            rank[order[r]] = static_cast<std::uint32_t>(r);
-        }
-        token_count_ = order.size();
+        const std::vector<std::uint32_t> rank = rarity_ranks(holders);
+        token_count_ = rank.size();
         for (Side* side : {&old_, &new_}) {
             for (auto& p : side->paragraphs) {
                 p.tokens.reserve(p.words.size());
@@ -453,6 +443,21 @@ std::vector<std::pair<std::size_t, std::size_t>> pair_replace_block(
         }
     }
     return pairs;
+}
+
+std::vector<std::uint32_t> rarity_ranks(const std::vector<std::uint32_t>& holders) {
+    std::vector<std::uint32_t> order(holders.size());
+    for (std::size_t t = 0; t < order.size(); ++t) {
+        order[t] = static_cast<std::uint32_t>(t);
+    }
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return holders[x] != holders[y] ? holders[x] < holders[y] : x < y;
+    });
+    std::vector<std::uint32_t> rank(order.size());
+    for (std::size_t r = 0; r < order.size(); ++r) {
+        rank[order[r]] = static_cast<std::uint32_t>(r);
+    }
+    return rank;
 }
 
 }  // namespace lumenta::engine::detail

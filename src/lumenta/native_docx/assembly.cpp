@@ -20,21 +20,21 @@ constexpr std::string_view W14_NS = "http://schemas.microsoft.com/office/word/20
 // The result must map, in order, one paragraph with a surviving mark to each element, and
 // its new text must be that element's text; anything else would write a change into the
 // wrong paragraph.
-void check_correspondence(const std::vector<xmlNode*>& elements,
+void check_correspondence(const std::vector<std::string>& texts,
                           const engine::CompareResult& result) {
     std::size_t k = 0;
     for (const auto& para : result.paragraphs) {
         if (para.break_op == engine::OP_DELETE) {
             continue;
         }
-        if (k >= elements.size() || para.plain_new() != paragraph_text(elements[k])) {
+        if (k >= texts.size() || para.plain_new() != texts[k]) {
             throw package::PackageError(
                 "Das Vergleichsergebnis passt nicht zu den Absätzen des Dokuments (Absatz " +
                 std::to_string(k + 1) + ").");
         }
         ++k;
     }
-    if (k != elements.size()) {
+    if (k != texts.size()) {
         throw package::PackageError(
             "Das Vergleichsergebnis passt nicht zur Zahl der Absätze des Dokuments.");
     }
@@ -166,10 +166,15 @@ void mark_inserted_rows(const std::vector<xmlNode*>& elements, const Revision& r
     }
 }
 
-ApplyReport apply_result(const std::vector<xmlNode*>& elements, xmlNode* container,
+ApplyReport apply_result(const std::vector<xmlNode*>& elements,
+                         const std::vector<std::string>& texts, xmlNode* container,
                          const engine::CompareResult& result, const Revision& rev,
                          const std::vector<xmlNode*>& old_elements) {
-    check_correspondence(elements, result);
+    if (texts.size() != elements.size()) {
+        throw package::PackageError(
+            "Das Vergleichsergebnis passt nicht zur Zahl der Absätze des Dokuments.");
+    }
+    check_correspondence(texts, result);
     ApplyReport report;
     std::size_t revised = 0;
     std::size_t old = 0;

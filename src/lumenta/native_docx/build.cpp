@@ -122,9 +122,10 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
 
     xmlNode* body = package::first_child(root, W_NS, "body");
     detail::accept_revisions(body);
-    outcome.unmarked_paragraphs = detail::apply_result(detail::paragraph_elements(root), body,
-                                                       outcome.result, rev, old.elements)
-                                      .unmarked;
+    outcome.unmarked_paragraphs =
+        detail::apply_result(detail::paragraph_elements(root), revised.texts, body, outcome.result,
+                             rev, old.elements)
+            .unmarked;
     if (old.native) {
         const xmlNode* old_root = package::root_element(old.native->document);
         auto parts = detail::compare_headers_footers(

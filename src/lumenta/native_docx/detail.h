@@ -144,13 +144,15 @@ struct ApplyReport {
     std::vector<std::size_t> unmarked;
 };
 
-// Writes `result` into the paragraphs `elements` of a part. `container` receives deleted
+// Writes `result` into the paragraphs `elements` of a part, whose paragraph texts are
+// `texts` (one per element, as the comparison read them). `container` receives deleted
 // paragraphs that have no successor.
 // `old_elements` (may be empty) are the old part's paragraphs, templates of deleted ones.
 // The result paragraphs whose mark survives correspond one to one, in order, to `elements`.
 // Throws when the result does not correspond to the elements (a paragraph whose new text is
 // not the element's text), before anything is changed.
-ApplyReport apply_result(const std::vector<xmlNode*>& elements, xmlNode* container,
+ApplyReport apply_result(const std::vector<xmlNode*>& elements,
+                         const std::vector<std::string>& texts, xmlNode* container,
                          const engine::CompareResult& result, const Revision& rev,
                          const std::vector<xmlNode*>& old_elements);
 

@@ -50,7 +50,7 @@ bool compare_part(const std::vector<xmlNode*>& revised, xmlNode* container,
     for (xmlNode* p : revised) {
         accept_revisions(p);
     }
-    ApplyReport report = apply_result(revised, container, result, rev, old);
+    ApplyReport report = apply_result(revised, new_texts, container, result, rev, old);
     out.push_back({std::move(result), std::move(report.unmarked)});
     return true;
 }

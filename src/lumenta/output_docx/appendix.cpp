@@ -67,16 +67,9 @@ std::string appendix_xml(const engine::CompareResult& result, const std::filesys
                          std::string_view lang, std::string_view logo_rid, bool detail,
                          const std::optional<engine::CompareOptions>& options,
                          std::chrono::system_clock::time_point time) {
-    return appendix_xml(appendix::build_appendix({.result = &result,
-                                                  .file_old = file_old,
-                                                  .file_new = file_new,
-                                                  .author = std::string(author),
-                                                  .lang = std::string(lang),
-                                                  .detail = detail,
-                                                  .options = options,
-                                                  .time = time,
-                                                  .proof = {}}),
-                        logo_rid);
+    return appendix_xml(
+        appendix::build_appendix(result, file_old, file_new, author, lang, detail, options, time),
+        logo_rid);
 }
 
 ProofRegions proof_regions_xml(const appendix::AppendixContent& c) {

@@ -27,17 +27,10 @@ std::filesystem::path build_trackchanges_docx(const engine::CompareResult& resul
                                               bool detail,
                                               const std::optional<engine::CompareOptions>& options,
                                               std::chrono::system_clock::time_point time) {
-    return build_trackchanges_docx(result, output_path,
-                                   appendix::build_appendix({.result = &result,
-                                                             .file_old = file_old,
-                                                             .file_new = file_new,
-                                                             .author = std::string(author),
-                                                             .lang = std::string(lang),
-                                                             .detail = detail,
-                                                             .options = options,
-                                                             .time = time,
-                                                             .proof = {}}),
-                                   author, time);
+    return build_trackchanges_docx(
+        result, output_path,
+        appendix::build_appendix(result, file_old, file_new, author, lang, detail, options, time),
+        author, time);
 }
 
 std::filesystem::path build_trackchanges_docx(const engine::CompareResult& result,

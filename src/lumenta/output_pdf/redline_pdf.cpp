@@ -14,17 +14,10 @@ std::filesystem::path build_redline_pdf(const engine::CompareResult& result,
                                         std::string_view author, std::string_view lang, bool detail,
                                         const std::optional<engine::CompareOptions>& options,
                                         std::chrono::system_clock::time_point time) {
-    return build_redline_pdf(result, output_path,
-                             appendix::build_appendix({.result = &result,
-                                                       .file_old = file_old,
-                                                       .file_new = file_new,
-                                                       .author = std::string(author),
-                                                       .lang = std::string(lang),
-                                                       .detail = detail,
-                                                       .options = options,
-                                                       .time = time,
-                                                       .proof = {}}),
-                             lang, time);
+    return build_redline_pdf(
+        result, output_path,
+        appendix::build_appendix(result, file_old, file_new, author, lang, detail, options, time),
+        lang, time);
 }
 
 std::filesystem::path build_redline_pdf(const engine::CompareResult& result,
