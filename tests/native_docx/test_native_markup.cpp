@@ -257,6 +257,21 @@ std::vector<Case> cases() {
          {},
          {},
          [](const Written&) {}},
+        {"EqualWordsAndTheirSpacesShareOneRun",
+         para({"Die Miete betraegt 900 Euro im Monat."}) + SECT,
+         para({"Die Miete betraegt 950 Euro im Monat, ", "*zahlbar im Voraus", "."}) + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             const std::string body = body_before_appendix(w.document);
+             EXPECT_NE(body.find(">Die Miete betraegt </w:t>"), std::string::npos) << body;
+             EXPECT_NE(body.find(">950</w:t>"), std::string::npos) << body;
+             EXPECT_NE(body.find("> Euro im Monat</w:t>"), std::string::npos) << body;
+             // Bold words keep their spaces unemphasised, so they stay runs of their own.
+             EXPECT_NE(body.find("<w:b/></w:rPr><w:t xml:space=\"preserve\">zahlbar</w:t>"),
+                       std::string::npos)
+                 << body;
+         }},
         {"LeadingTabStaysAFirstRunWithoutRevision",
          "<w:p><w:r><w:tab/><w:t>Alt</w:t></w:r></w:p>" + SECT,
          "<w:p><w:r><w:tab/><w:t>Neu</w:t></w:r></w:p>" + SECT,

@@ -165,7 +165,7 @@ class ParagraphWriter {
     void leading_tab() {
         xmlNode* r = make_.element("r");
         xmlAddChild(r, make_.element("tab"));
-        xmlAddChild(p_, r);
+        add(r);
     }
 
     void segment(const engine::Segment& seg) {
@@ -185,7 +185,10 @@ class ParagraphWriter {
         }
     }
 
-    void finish() { flush_keepers(SIZE_MAX, "equal"); }
+    void finish() {
+        flush_keepers(SIZE_MAX, "equal");
+        close_run();
+    }
 
   private:
     const xmlNode* rpr_at(std::size_t index) const {
@@ -227,7 +230,7 @@ class ParagraphWriter {
             const Keeper& k = src_.keepers[next_keeper_++];
             xmlUnlinkNode(k.node);
             if (!k.in_run) {
-                xmlAddChild(p_, k.node);
+                add(k.node);
                 continue;
             }
             xmlNode* r = make_.element("r");
@@ -239,18 +242,33 @@ class ParagraphWriter {
         }
     }
 
+    // A piece whose properties equal those of the run written last, with the same change and
+    // nothing between them, continues that run: a paragraph's unchanged words and the spaces
+    // between them make one run, not one run each.
     void emit(const std::string& text, const xmlNode* rpr, const std::string& op, bool deleted) {
-        if (rev_.flat) {
-            add(make_run(text, rpr, false, op));
+        if (open_ && p_->last == open_->outer && open_->op == op && open_->deleted == deleted &&
+            package::same_tree(open_->rpr, rpr)) {
+            open_->text += text;
             return;
         }
-        xmlNode* r = make_run(text, rpr, deleted, op);
-        if (op == engine::OP_INSERT) {
-            r = wrap("ins", r, rev_.author);
-        } else if (op == engine::OP_DELETE) {
-            r = wrap("del", r, rev_.author);
+        xmlNode* r = make_run({}, rpr, deleted && !rev_.flat, op);
+        xmlNode* outer = r;
+        if (!rev_.flat && op == engine::OP_INSERT) {
+            outer = wrap("ins", r, rev_.author);
+        } else if (!rev_.flat && op == engine::OP_DELETE) {
+            outer = wrap("del", r, rev_.author);
         }
-        add(r);
+        add(outer);
+        open_ = OpenRun{outer, r->last, rpr, op, deleted, text};
+    }
+
+    // Writes the text of the run still open.
+    void close_run() {
+        if (open_) {
+            const std::string clean = xml_text(open_->text);
+            xmlNodeAddContentLen(open_->text_element, chars(clean), static_cast<int>(clean.size()));
+            open_.reset();
+        }
     }
 
     void move(const engine::Segment& seg, const xmlNode* rpr, bool to) {
@@ -303,7 +321,20 @@ class ParagraphWriter {
         return el;
     }
 
-    void add(xmlNode* node) { xmlAddChild(p_, node); }
+    void add(xmlNode* node) {
+        close_run();
+        xmlAddChild(p_, node);
+    }
+
+    // The run that the next piece may continue, and its text so far.
+    struct OpenRun {
+        const xmlNode* outer;  // the run, or the revision element around it
+        xmlNode* text_element;
+        const xmlNode* rpr;
+        std::string op;
+        bool deleted;
+        std::string text;
+    };
 
     xmlNode* p_;
     const Revision& rev_;
@@ -312,6 +343,7 @@ class ParagraphWriter {
     package::XmlNodeList fallback_;
     std::size_t pos_ = 0;
     std::size_t next_keeper_ = 0;
+    std::optional<OpenRun> open_;
 };
 
 }  // namespace

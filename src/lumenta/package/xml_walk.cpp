@@ -204,6 +204,58 @@ xmlNode* copy_node(const xmlNode* node) {
     return copy;
 }
 
+namespace {
+
+bool same_name(const xmlNode* a, const xmlNode* b) {
+    return local_name(a) == local_name(b) && namespace_uri(a) == namespace_uri(b);
+}
+
+std::string_view ns_of(const xmlNs* ns) {
+    return ns != nullptr && ns->href != nullptr ? reinterpret_cast<const char*>(ns->href) : "";
+}
+
+bool same_attributes(const xmlNode* a, const xmlNode* b) {
+    const xmlAttr* x = a->properties;
+    const xmlAttr* y = b->properties;
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+        const xmlNode* xv = x->children;
+        const xmlNode* yv = y->children;
+        // Attribute values as parsed or set: one text child each.
+        if (!xmlStrEqual(x->name, y->name) || ns_of(x->ns) != ns_of(y->ns) ||
+            (xv == nullptr) != (yv == nullptr) ||
+            (xv != nullptr && (xv->next != nullptr || yv->next != nullptr ||
+                               !xmlStrEqual(xv->content, yv->content)))) {
+            return false;
+        }
+    }
+    return x == nullptr && y == nullptr;
+}
+
+}  // namespace
+
+bool same_tree(const xmlNode* a, const xmlNode* b) {
+    if (a == b) {
+        return true;
+    }
+    if (a == nullptr || b == nullptr || a->type != b->type) {
+        return false;
+    }
+    if (a->type != XML_ELEMENT_NODE) {
+        return a->type == XML_TEXT_NODE && xmlStrEqual(a->content, b->content);
+    }
+    if (!same_name(a, b) || !same_attributes(a, b)) {
+        return false;
+    }
+    const xmlNode* x = a->children;
+    const xmlNode* y = b->children;
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+        if (!same_tree(x, y)) {
+            return false;
+        }
+    }
+    return x == nullptr && y == nullptr;
+}
+
 std::string text_content(const xmlNode* node) {
     std::unique_ptr<xmlChar, XmlFree> content(xmlNodeGetContent(node));
     return content ? std::string(reinterpret_cast<const char*>(content.get())) : std::string();

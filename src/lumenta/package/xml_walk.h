@@ -70,6 +70,10 @@ void remove_node(xmlNode* node);
 // A deep copy of `node` in the same document, not yet in the tree.
 xmlNode* copy_node(const xmlNode* node);
 
+// True when both are nothing, or both are elements with the same names, the same attributes
+// in the same order and equal children (elements and text) in the same order.
+bool same_tree(const xmlNode* a, const xmlNode* b);
+
 // The concatenated text of all text descendants.
 std::string text_content(const xmlNode* node);
 // Replaces all children by one text node holding `text` (escaped on output).
