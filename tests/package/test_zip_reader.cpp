@@ -187,6 +187,37 @@ TEST(ZipReader, ListsAndReadsEntriesWrittenByWriteZip) {
               std::string::npos);
 }
 
+// One entry replaced: the others keep their stored bytes (the archive grows only by the
+// difference) and their order, and a name the archive lacks changes nothing.
+TEST(ZipWriter, ReplaceEntryKeepsTheOthersAsStored) {
+    TempFolder dir;
+    std::mt19937 random(7);
+    std::string noise(200000, '\0');
+    for (char& c : noise) {
+        c = static_cast<char>(random());
+    }
+    write_zip(dir / "a.zip", {{"[Content_Types].xml", "<Types/>"},
+                              {"word/document.xml", "<w:document>alt</w:document>"},
+                              {"word/media/noise.bin", noise}});
+    const std::string before = slurp(dir / "a.zip");
+    replace_zip_entry(dir / "a.zip", {"word/document.xml", "<w:document>neu!</w:document>"});
+    const std::string after = slurp(dir / "a.zip");
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_NE(after.find(before.substr(before.find("word/media/noise.bin"), 150000)),
+              std::string::npos);
+    const ZipReader zip(dir / "a.zip");
+    ASSERT_EQ(zip.entries().size(), 3u);
+    EXPECT_EQ(zip.entries()[0].name, "[Content_Types].xml");
+    EXPECT_EQ(zip.entries()[2].name, "word/document.xml");
+    EXPECT_EQ(zip.read("word/document.xml"), "<w:document>neu!</w:document>");
+    EXPECT_EQ(zip.read("word/media/noise.bin"), noise);
+
+    EXPECT_THROW(replace_zip_entry(dir / "a.zip", {"word/styles.xml", "<x/>"}), PackageError);
+    EXPECT_EQ(slurp(dir / "a.zip"), after);
+    EXPECT_THROW(replace_zip_entry(dir / "fehlt.zip", {"word/document.xml", "<x/>"}), PackageError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "fehlt.zip"));
+}
+
 TEST(ZipReader, NotAZipArchive) {
     TempFolder dir;
     write_zip(dir / "a.zip", {{"word/document.xml", std::string(5000, 'a')}});

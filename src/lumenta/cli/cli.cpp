@@ -250,6 +250,8 @@ int execute(Run run) {
     std::optional<engine::CompareResult> native_result;
     if (run.args.docx && is_docx(new_path)) {
         job.output_path = result_path(run, ".docx");
+        // The native mode reads the packages its own way; the proof's readings come meanwhile.
+        run.proof->read_ahead();
         if (auto outcome = try_native_word(job, say)) {
             run.proof->docx_written(outcome->path, outcome->result, true,
                                     outcome->unmarked_paragraphs, say);

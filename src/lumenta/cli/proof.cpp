@@ -159,9 +159,39 @@ void ProofSession::set_working_paths(const std::filesystem::path& old_path,
     job_.new_path = new_path;
 }
 
+void ProofSession::read_ahead() {
+    const std::lock_guard lock(mutex_);
+    if (readings_ || ahead_.valid()) {
+        return;
+    }
+    ahead_ = std::async(std::launch::async, [job = job_] {
+        Ahead ahead{verify::read_inputs(job), {}};
+        ahead.native_proof = verify::base_proof(job, ahead.readings, true, 0);
+        return ahead;
+    });
+}
+
+void ProofSession::settle_ahead() {
+    if (!ahead_.valid()) {
+        return;
+    }
+    // A reading that failed here fails again, and is reported, where the proof needs it.
+    try {
+        Ahead ahead = ahead_.get();
+        if (!readings_) {
+            readings_ = std::move(ahead.readings);
+            if (!base_proof_) {
+                base_proof_.emplace(std::pair{true, std::size_t{0}}, std::move(ahead.native_proof));
+            }
+        }
+    } catch (const std::exception&) {
+    }
+}
+
 void ProofSession::take_readings(extract::ExtractedDocument old_doc,
                                  extract::ExtractedDocument new_doc) {
     const std::lock_guard lock(mutex_);
+    settle_ahead();
     if (!readings_) {
         old_doc.formats = {};
         new_doc.formats = {};
@@ -170,6 +200,7 @@ void ProofSession::take_readings(extract::ExtractedDocument old_doc,
 }
 
 const verify::Readings& ProofSession::readings() {
+    settle_ahead();
     if (!readings_) {
         readings_ = verify::read_inputs(job_);
     }
@@ -177,6 +208,7 @@ const verify::Readings& ProofSession::readings() {
 }
 
 appendix::Proof ProofSession::proof_for(bool native, std::size_t unmarked) {
+    settle_ahead();
     const std::pair key{native, unmarked};
     if (!base_proof_ || base_proof_->first != key) {
         base_proof_.emplace(key, verify::base_proof(job_, readings(), native, unmarked));

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ class ProofSession {
     void set_working_paths(const std::filesystem::path& old_path,
                            const std::filesystem::path& new_path);
 
+    // Starts reading the inputs and taking their base proof (as for a native result with
+    // nothing unmarked) on a thread of its own, for a run whose comparison reads the inputs
+    // its own way (the native Word mode): the proof then waits for no reading of its own.
+    void read_ahead();
+
     // The readings the comparison used; the first pair given is kept, without its paragraph
     // formats (no proof reads them). When none is given, the session reads the inputs itself
     // when it first needs them.
@@ -56,12 +62,20 @@ class ProofSession {
     std::vector<std::string> summary_notes();
 
   private:
+    // What read_ahead() makes.
+    struct Ahead {
+        verify::Readings readings;
+        appendix::Proof native_proof;  // base_proof(native, 0 unmarked)
+    };
+
+    void settle_ahead();                                           // requires mutex_ held
     const verify::Readings& readings();                            // requires mutex_ held
     appendix::Proof proof_for(bool native, std::size_t unmarked);  // requires mutex_ held
 
     verify::ProofJob job_;
     std::mutex mutex_;
     std::optional<verify::Readings> readings_;
+    std::future<Ahead> ahead_;
     // The last base proof made and what it was made for (native, unmarked): its fingerprints
     // read both inputs whole, so it is made once per kind.
     std::optional<std::pair<std::pair<bool, std::size_t>, appendix::Proof>> base_proof_;

@@ -27,6 +27,12 @@ std::filesystem::path write_zip(const std::filesystem::path& path,
                                 const std::vector<ZipEntry>& entries,
                                 util::IfTaken if_taken = util::IfTaken::replace);
 
+// Replaces the entry named `entry.name` of the ZIP file at `path` by `entry` (Deflate, its
+// time), which becomes the last entry; every other entry is copied as it is stored, without
+// inflating it. The file is replaced as write_zip replaces one. Throws PackageError when the file
+// cannot be read, holds no such entry or cannot be written.
+void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry);
+
 // Writes every regular file below `folder` into a ZIP file at `path` (as write_zip does),
 // named by its path relative to the folder with "/" as separator. "[Content_Types].xml"
 // comes first, the other files follow in sorted name order. Symbolic links are not followed

@@ -47,26 +47,16 @@ std::optional<std::pair<std::size_t, std::size_t>> region(std::string_view xml,
 
 bool stamp_docx(const std::filesystem::path& docx, const appendix::AppendixContent& content,
                 std::chrono::system_clock::time_point mtime) {
-    std::vector<package::ZipEntry> entries;
+    package::ZipEntry main{"word/document.xml", {}, mtime};
     {
         const package::ZipReader zip(docx);
-        for (const auto& info : zip.entries()) {
-            if (!info.is_directory) {
-                entries.push_back({info.name, zip.read(info.name), mtime});
-            }
+        if (!zip.contains(main.name)) {
+            return false;
         }
-    }
-    package::ZipEntry* main = nullptr;
-    for (auto& entry : entries) {
-        if (entry.name == "word/document.xml") {
-            main = &entry;
-        }
-    }
-    if (main == nullptr) {
-        return false;
+        main.data = zip.read(main.name);
     }
     const output_docx::ProofRegions fresh = output_docx::proof_regions_xml(content);
-    std::string& xml = main->data;
+    std::string& xml = main.data;
     const auto proof = region(xml, output_docx::PROOF_BOOKMARK, output_docx::PROOF_BOOKMARK_ID);
     const auto coverage =
         region(xml, output_docx::COVERAGE_BOOKMARK, output_docx::COVERAGE_BOOKMARK_ID);
@@ -76,7 +66,7 @@ bool stamp_docx(const std::filesystem::path& docx, const appendix::AppendixConte
     // The later region first, so that the earlier one's offsets stay valid.
     xml.replace(coverage->first, coverage->second - coverage->first, fresh.coverage);
     xml.replace(proof->first, proof->second - proof->first, fresh.proof);
-    package::write_zip(docx, entries, util::IfTaken::replace);
+    package::replace_zip_entry(docx, main);
     return true;
 }
 
