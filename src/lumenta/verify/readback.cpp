@@ -1,14 +1,29 @@
 // Reading a written redline back through the DOCX reader: the body is cut at the appendix,
 // the paragraph marks' revisions are applied for each view, and the reader does the rest in
 // place.
+//
+// Two roads give the same paragraphs. The stream road reads the main part once with
+// xmlTextReader, expands one body block at a time, copies it into one small tree per view,
+// applies the view's edits there and lets the reader read a batch of finished blocks; the
+// tree road parses the whole part and edits it once per view. The stream road holds a bounded
+// part of the body; the tree road takes any part the stream refuses.
 
 #include "lumenta/verify/readback.h"
 
+#include <libxml/xmlreader.h>
+#include <zip.h>
+
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "lumenta/extract/docx_detail.h"
 #include "lumenta/extract/docx_model.h"
 #include "lumenta/output_docx/appendix.h"
+#include "lumenta/package/limits.h"
 #include "lumenta/package/ooxml.h"
 #include "lumenta/package/package_error.h"
 #include "lumenta/package/xml.h"
@@ -22,13 +37,24 @@ namespace {
 namespace fs = std::filesystem;
 using package::W_NS;
 
-// A paragraph that no document holds; it brackets the body so that the reader's dropping of
-// empty paragraphs at both ends cannot shift the read-back against the redline.
+// A paragraph that no document holds; it brackets what the reader reads so that its dropping
+// of empty paragraphs at both ends cannot shift the read-back against the redline.
 constexpr std::string_view SENTINEL = "ParaLoomReadBackSentinel7F3A";
 
 constexpr std::string_view MAIN_PART = "word/document.xml";
 
 enum class View { accepted, rejected };
+
+std::string_view revision_mode(View view) {
+    return view == View::accepted ? "final" : "original";
+}
+
+[[noreturn]] void throw_unreadable(const fs::path& file) {
+    throw package::PackageError("Ergebnis kann nicht zurueckgelesen werden: " + file.string());
+}
+
+// ---------------------------------------------------------------------------------------
+// The edits of a view, shared by both roads.
 
 bool has_appendix_bookmark(const xmlNode* p) {
     for (const xmlNode* b : package::descendants(p, W_NS, "bookmarkStart")) {
@@ -39,11 +65,136 @@ bool has_appendix_bookmark(const xmlNode* p) {
     return false;
 }
 
+bool is_appendix_start(const xmlNode* node) {
+    return package::is_element(node, W_NS, "p") && has_appendix_bookmark(node);
+}
+
+// True when the properties element `holder` (a paragraph mark's rPr, a row's trPr) carries
+// the revision that the view undoes: a deletion or move source when accepting, an insertion
+// or move destination when rejecting.
+bool mark_goes(const xmlNode* holder, View view) {
+    if (holder == nullptr) {
+        return false;
+    }
+    const auto names =
+        view == View::accepted ? std::pair{"del", "moveFrom"} : std::pair{"ins", "moveTo"};
+    return package::first_child(holder, W_NS, names.first) != nullptr ||
+           package::first_child(holder, W_NS, names.second) != nullptr;
+}
+
+bool paragraph_mark_goes(const xmlNode* p, View view) {
+    const xmlNode* ppr = package::first_child(p, W_NS, "pPr");
+    return ppr != nullptr && mark_goes(package::first_child(ppr, W_NS, "rPr"), view);
+}
+
+bool row_goes(const xmlNode* node, View view) {
+    return package::is_element(node, W_NS, "tr") &&
+           mark_goes(package::first_child(node, W_NS, "trPr"), view);
+}
+
+bool is_text_box(const xmlNode* node) {
+    return package::is_element(node, W_NS, "txbxContent");
+}
+
+// Removes every element below `node` for which `goes` holds, in document order; what lies
+// inside a removed element goes with it.
+template <typename Goes>
+void remove_below(xmlNode* node, const Goes& goes) {
+    for (xmlNode* c = node->children; c != nullptr;) {
+        xmlNode* next = c->next;
+        if (package::is_element(c)) {
+            if (goes(c)) {
+                package::remove_node(c);
+            } else {
+                remove_below(c, goes);
+            }
+        }
+        c = next;
+    }
+}
+
+void remove_rows(xmlNode* node, View view) {
+    remove_below(node, [view](const xmlNode* c) { return row_goes(c, view); });
+}
+
+void remove_text_boxes(xmlNode* node) {
+    remove_below(node, is_text_box);
+}
+
+// Moves the content of `p` (all but its properties) to the front of `next`'s content and
+// removes `p`: a paragraph whose mark goes joins the one after it.
+void join_into(xmlNode* p, xmlNode* next) {
+    xmlNode* anchor = package::first_element_child(next);
+    if (anchor != nullptr && package::is_element(anchor, W_NS, "pPr")) {
+        anchor = package::next_element_sibling(anchor);
+    }
+    for (xmlNode* moving : package::element_children(p)) {
+        if (package::is_element(moving, W_NS, "pPr")) {
+            continue;
+        }
+        xmlUnlinkNode(moving);
+        if (anchor != nullptr) {
+            xmlAddPrevSibling(anchor, moving);
+        } else {
+            xmlAddChild(next, moving);
+        }
+    }
+    package::remove_node(p);
+}
+
+// Joins every paragraph whose mark goes with the paragraph after it, in every container
+// (body, cells): its content moves to the front of the next paragraph. A paragraph not
+// followed by one keeps its mark.
+void join_paragraphs(xmlNode* container, View view) {
+    for (xmlNode* child : package::element_children(container)) {
+        if (!package::is_element(child, W_NS, "p")) {
+            join_paragraphs(child, view);
+        }
+    }
+    std::vector<xmlNode*> items = package::element_children(container);
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+        if (package::is_element(items[i], W_NS, "p") &&
+            package::is_element(items[i + 1], W_NS, "p") && paragraph_mark_goes(items[i], view)) {
+            join_into(items[i], items[i + 1]);
+        }
+    }
+}
+
+xmlNode* sentinel(xmlNode* body) {
+    xmlNode* p = package::new_element(body, W_NS, "p");
+    xmlNode* r = package::append_element(p, W_NS, "r");
+    package::set_text(package::append_element(r, W_NS, "t"), SENTINEL);
+    return p;
+}
+
+// The reader's paragraphs without the two sentinels; throws when they are not at both ends.
+std::vector<std::string> unbracket(std::vector<std::string> paragraphs, const fs::path& file) {
+    if (paragraphs.size() < 2 || paragraphs.front() != SENTINEL || paragraphs.back() != SENTINEL) {
+        throw_unreadable(file);
+    }
+    paragraphs.pop_back();
+    paragraphs.erase(paragraphs.begin());
+    return paragraphs;
+}
+
+// Empty paragraphs at both ends go, as they go when the reader reads a document.
+void strip_empty_ends(std::vector<std::string>& paragraphs) {
+    while (!paragraphs.empty() && paragraphs.back().empty()) {
+        paragraphs.pop_back();
+    }
+    const auto first = std::find_if(paragraphs.begin(), paragraphs.end(),
+                                    [](const std::string& p) { return !p.empty(); });
+    paragraphs.erase(paragraphs.begin(), first);
+}
+
+// ---------------------------------------------------------------------------------------
+// The tree road.
+
 // Removes the appendix paragraph and everything after it but the final section properties.
 bool cut_appendix(xmlNode* body) {
     xmlNode* start = nullptr;
     for (xmlNode* child : package::element_children(body)) {
-        if (package::is_element(child, W_NS, "p") && has_appendix_bookmark(child)) {
+        if (is_appendix_start(child)) {
             start = child;
             break;
         }
@@ -61,81 +212,6 @@ bool cut_appendix(xmlNode* body) {
     return true;
 }
 
-void remove_text_boxes(xmlNode* body) {
-    for (xmlNode* box : package::descendants(body, W_NS, "txbxContent")) {
-        package::remove_node(box);
-    }
-}
-
-// True when the element's properties child `props` ("pPr" -> rPr, "trPr") carries the
-// revision that the view undoes: a deletion or move source when accepting, an insertion or
-// move destination when rejecting.
-bool mark_goes(const xmlNode* holder, View view) {
-    if (holder == nullptr) {
-        return false;
-    }
-    const auto names =
-        view == View::accepted ? std::pair{"del", "moveFrom"} : std::pair{"ins", "moveTo"};
-    return package::first_child(holder, W_NS, names.first) != nullptr ||
-           package::first_child(holder, W_NS, names.second) != nullptr;
-}
-
-bool paragraph_mark_goes(const xmlNode* p, View view) {
-    const xmlNode* ppr = package::first_child(p, W_NS, "pPr");
-    return ppr != nullptr && mark_goes(package::first_child(ppr, W_NS, "rPr"), view);
-}
-
-// Joins every paragraph whose mark goes with the paragraph after it, in every container
-// (body, cells): its content moves to the front of the next paragraph. A paragraph not
-// followed by one keeps its mark.
-void join_paragraphs(xmlNode* container, View view) {
-    for (xmlNode* child : package::element_children(container)) {
-        if (!package::is_element(child, W_NS, "p")) {
-            join_paragraphs(child, view);
-        }
-    }
-    std::vector<xmlNode*> items = package::element_children(container);
-    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
-        xmlNode* p = items[i];
-        xmlNode* next = items[i + 1];
-        if (!package::is_element(p, W_NS, "p") || !package::is_element(next, W_NS, "p") ||
-            !paragraph_mark_goes(p, view)) {
-            continue;
-        }
-        xmlNode* anchor = package::first_element_child(next);
-        if (anchor != nullptr && package::is_element(anchor, W_NS, "pPr")) {
-            anchor = package::next_element_sibling(anchor);
-        }
-        for (xmlNode* moving : package::element_children(p)) {
-            if (package::is_element(moving, W_NS, "pPr")) {
-                continue;
-            }
-            xmlUnlinkNode(moving);
-            if (anchor != nullptr) {
-                xmlAddPrevSibling(anchor, moving);
-            } else {
-                xmlAddChild(next, moving);
-            }
-        }
-        package::remove_node(p);
-    }
-}
-
-void remove_rows(xmlNode* body, View view) {
-    for (xmlNode* tr : package::descendants(body, W_NS, "tr")) {
-        if (mark_goes(package::first_child(tr, W_NS, "trPr"), view)) {
-            package::remove_node(tr);
-        }
-    }
-}
-
-xmlNode* sentinel(xmlNode* body) {
-    xmlNode* p = package::new_element(body, W_NS, "p");
-    xmlNode* r = package::append_element(p, W_NS, "r");
-    package::set_text(package::append_element(r, W_NS, "t"), SENTINEL);
-    return p;
-}
-
 void bracket(xmlNode* body) {
     const std::vector<xmlNode*> items = package::element_children(body);
     if (items.empty()) {
@@ -151,31 +227,15 @@ void bracket(xmlNode* body) {
     }
 }
 
-std::vector<std::string> unbracket(std::vector<std::string> paragraphs, const fs::path& file) {
-    if (paragraphs.size() < 2 || paragraphs.front() != SENTINEL || paragraphs.back() != SENTINEL) {
-        throw package::PackageError("Ergebnis kann nicht zurueckgelesen werden: " + file.string());
-    }
-    paragraphs.pop_back();
-    paragraphs.erase(paragraphs.begin());
-    // Empty paragraphs at both ends go, as they go when the reader reads a document.
-    while (!paragraphs.empty() && paragraphs.back().empty()) {
-        paragraphs.pop_back();
-    }
-    const auto first = std::find_if(paragraphs.begin(), paragraphs.end(),
-                                    [](const std::string& p) { return !p.empty(); });
-    paragraphs.erase(paragraphs.begin(), first);
-    return paragraphs;
-}
-
 // One view: the main part parsed, changed for the view and read by the DOCX reader in place,
 // as it would read a package holding the changed part (the same tree, the same decision
 // whether to read through revisions). One tree at a time, freed before the next view.
-std::vector<std::string> read_view(const package::ZipReader& zip, View view, bool& appendix_found) {
+std::vector<std::string> read_tree_view(const package::ZipReader& zip, View view,
+                                        bool& appendix_found) {
     const std::string main_part = extract::docx::main_part_name(zip);
     if (main_part != MAIN_PART) {
         // The reader would read another part than the one bracketed for the view.
-        throw package::PackageError("Ergebnis kann nicht zurueckgelesen werden: " +
-                                    zip.path().string());
+        throw_unreadable(zip.path());
     }
     extract::docx::Document doc = extract::docx::open_document(zip, main_part, zip.read(main_part));
     xmlNode* body = package::first_child(package::root_element(doc.main), W_NS, "body");
@@ -191,19 +251,590 @@ std::vector<std::string> read_view(const package::ZipReader& zip, View view, boo
     bracket(body);
 
     const bool with_revisions = extract::detail::docx_tree_has_tracked_changes(doc.main.get());
-    auto read = extract::detail::read_docx_body(
-        doc, with_revisions, view == View::accepted ? "final" : "original", false);
-    return unbracket(std::move(read.paragraphs), zip.path());
+    auto read = extract::detail::read_docx_body(doc, with_revisions, revision_mode(view), false);
+    std::vector<std::string> paragraphs = unbracket(std::move(read.paragraphs), zip.path());
+    strip_empty_ends(paragraphs);
+    return paragraphs;
 }
+
+ReadBack read_back_tree(const fs::path& redline) {
+    const package::ZipReader zip(redline);
+    ReadBack back;
+    back.accepted = read_tree_view(zip, View::accepted, back.appendix_found);
+    back.rejected = read_tree_view(zip, View::rejected, back.appendix_found);
+    return back;
+}
+
+// ---------------------------------------------------------------------------------------
+// The stream road.
+
+// Thrown where the stream meets input it does not take; the tree road reads the part then.
+struct StreamRefused {};
+
+struct ZipDiscard {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileClose {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+struct TextReaderFree {
+    void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
+};
+
+// The inflated bytes of one package entry, as xmlTextReader's input. Reading stops with an
+// error where ZipReader::read would throw: more bytes than declared or than allowed.
+class EntryStream {
+  public:
+    EntryStream(const fs::path& path, std::size_t index, std::uint64_t declared_size)
+        : declared_(declared_size) {
+        int error = 0;
+        archive_.reset(zip_open(path.c_str(), ZIP_RDONLY, &error));
+        if (!archive_) {
+            throw StreamRefused{};
+        }
+        file_.reset(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
+        if (!file_) {
+            throw StreamRefused{};
+        }
+    }
+
+    // xmlInputReadCallback: up to `len` bytes into `buffer`; 0 at the end, -1 on failure.
+    static int read(void* context, char* buffer, int len) {
+        auto* self = static_cast<EntryStream*>(context);
+        const zip_int64_t n =
+            zip_fread(self->file_.get(), buffer, static_cast<zip_uint64_t>(std::max(len, 0)));
+        if (n < 0) {
+            self->failed_ = true;
+            return -1;
+        }
+        self->inflated_ += static_cast<std::uint64_t>(n);
+        if (self->inflated_ > self->declared_) {
+            self->failed_ = true;
+            return -1;
+        }
+        return static_cast<int>(n);
+    }
+    static int close(void*) { return 0; }
+
+    bool failed() const { return failed_; }
+
+  private:
+    std::unique_ptr<zip_t, ZipDiscard> archive_;
+    std::unique_ptr<zip_file_t, ZipFileClose> file_;
+    std::uint64_t declared_;
+    std::uint64_t inflated_ = 0;
+    bool failed_ = false;
+};
+
+// The entry ZipReader::read would read for `name`: the exact name first, then ignoring ASCII
+// case; the index is libzip's, as ZipReader lists entries in index order.
+std::optional<std::size_t> entry_index(const package::ZipReader& zip, std::string_view name) {
+    const auto& entries = zip.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].name == name) {
+            return i;
+        }
+    }
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return out;
+    };
+    const std::string wanted = lower(name);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (lower(entries[i].name) == wanted) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// A small document shaped like the main part: copies of its root and body elements (names,
+// attributes, namespace declarations) with copies of some of the blocks below. `ns` maps the
+// source part's namespace declarations in scope to this document's.
+struct Scratch {
+    package::XmlDocument doc;
+    xmlNode* root = nullptr;
+    xmlNode* body = nullptr;
+    std::vector<std::pair<const xmlNs*, xmlNs*>> ns;
+    std::size_t body_scope = 0;  // size of `ns` before the body's own declarations
+
+    Scratch() : doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"))) {
+        if (!doc) {
+            throw std::bad_alloc();
+        }
+    }
+
+    xmlNs* mapped(const xmlNs* source, xmlNode* at) const {
+        if (source == nullptr) {
+            return nullptr;
+        }
+        for (auto it = ns.rbegin(); it != ns.rend(); ++it) {
+            if (it->first == source) {
+                return it->second;
+            }
+        }
+        if (source->href != nullptr &&
+            std::strcmp(reinterpret_cast<const char*>(source->href),
+                        reinterpret_cast<const char*>(XML_XML_NAMESPACE)) == 0) {
+            return xmlSearchNs(doc.get(), at, reinterpret_cast<const xmlChar*>("xml"));
+        }
+        throw StreamRefused{};
+    }
+
+    // A copy of `src` without its children (with them when `deep`), not yet in the tree. The
+    // namespace declarations of an element copied without children stay mapped (its
+    // children follow later); those inside a deep copy are unmapped again. `depth` is the
+    // element depth of `src` in its part (root: 1).
+    xmlNode* copy(const xmlNode* src, bool deep, unsigned depth) {
+        switch (src->type) {
+            case XML_ELEMENT_NODE:
+                return copy_element(src, deep, depth);
+            case XML_TEXT_NODE:
+                return xmlNewDocText(doc.get(), src->content);
+            case XML_CDATA_SECTION_NODE:
+                return xmlNewCDataBlock(
+                    doc.get(), src->content,
+                    src->content != nullptr
+                        ? static_cast<int>(std::strlen(reinterpret_cast<const char*>(src->content)))
+                        : 0);
+            case XML_COMMENT_NODE:
+                return xmlNewDocComment(doc.get(), src->content);
+            case XML_PI_NODE:
+                return xmlNewDocPI(doc.get(), src->name, src->content);
+            default:
+                throw StreamRefused{};
+        }
+    }
+
+  private:
+    xmlNode* copy_element(const xmlNode* src, bool deep, unsigned depth) {
+        if (depth > package::XmlLimits{}.max_depth) {
+            throw StreamRefused{};
+        }
+        package::XmlNodeList owned(xmlNewDocNode(doc.get(), nullptr, src->name, nullptr));
+        xmlNode* node = owned.get();
+        const std::size_t scope = ns.size();
+        for (const xmlNs* d = src->nsDef; d != nullptr; d = d->next) {
+            xmlNs* copy = xmlNewNs(node, d->href, d->prefix);
+            if (copy == nullptr) {
+                throw StreamRefused{};
+            }
+            ns.emplace_back(d, copy);
+        }
+        xmlSetNs(node, mapped(src->ns, node));
+        for (const xmlAttr* a = src->properties; a != nullptr; a = a->next) {
+            std::string value;
+            for (const xmlNode* t = a->children; t != nullptr; t = t->next) {
+                if (t->type != XML_TEXT_NODE) {
+                    throw StreamRefused{};
+                }
+                if (t->content != nullptr) {
+                    value += reinterpret_cast<const char*>(t->content);
+                }
+            }
+            if (xmlNewNsProp(node, mapped(a->ns, node), a->name,
+                             reinterpret_cast<const xmlChar*>(value.c_str())) == nullptr) {
+                throw StreamRefused{};
+            }
+        }
+        if (deep) {
+            for (const xmlNode* c = src->children; c != nullptr; c = c->next) {
+                xmlAddChild(node, copy(c, true, depth + 1));
+            }
+            ns.resize(scope);
+        }
+        return owned.release();
+    }
+};
+
+// The state of one view over the stream: the blocks copied but not yet read, a paragraph
+// whose mark goes (it joins the next block when that is a paragraph), and what was read.
+class ViewPass {
+  public:
+    ViewPass(View view, std::size_t batch_blocks, const fs::path& file)
+        : view_(view), batch_blocks_(batch_blocks), file_(file) {}
+
+    Scratch& scratch() { return scratch_; }
+    bool appendix_found() const { return cut_; }
+
+    // A revision mark was found outside the blocks, where no view changes anything.
+    void note_marks() { marks_ = true; }
+
+    // Takes the copy of the next body block, appended to the scratch body.
+    void add(xmlNode* block) {
+        // Rows go first, everywhere: a removed row of the body is no neighbour for the joins
+        // and no last element for the cut.
+        if (row_goes(block, view_)) {
+            package::remove_node(block);
+            return;
+        }
+        remove_rows(block, view_);
+        if (cut_) {
+            keep_tail(block);
+            return;
+        }
+        if (!package::is_element(block, W_NS, "p")) {
+            join_paragraphs(block, view_);
+        }
+        if (pending_ != nullptr) {
+            xmlNode* p = std::exchange(pending_, nullptr);
+            if (package::is_element(block, W_NS, "p")) {
+                join_into(p, block);
+            } else {
+                finish(p);
+                if (cut_) {
+                    keep_tail(block);
+                    return;
+                }
+            }
+        }
+        if (package::is_element(block, W_NS, "p") && paragraph_mark_goes(block, view_)) {
+            pending_ = block;
+            return;
+        }
+        finish(block);
+    }
+
+    // Ends the body: the paragraphs read, empty ones at both ends dropped. Call once, after
+    // the whole part was streamed.
+    std::vector<std::string> close() {
+        if (pending_ != nullptr) {
+            finish(std::exchange(pending_, nullptr));
+        }
+        flush();
+        if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch_.doc.get())) {
+            marks_ = true;
+        }
+        if (!marks_) {
+            for (auto& [index, text] : plain_) {
+                texts_[index] = std::move(text);
+            }
+        }
+        plain_.clear();
+        strip_empty_ends(texts_);
+        return std::move(texts_);
+    }
+
+  private:
+    // After the appendix only the last element of the body stays, and only when it holds
+    // the section properties (it counts for the decision whether to read through revisions).
+    void keep_tail(xmlNode* block) {
+        if (tail_ != nullptr) {
+            package::remove_node(std::exchange(tail_, nullptr));
+        }
+        if (package::is_element(block, W_NS, "sectPr")) {
+            tail_ = block;
+        } else {
+            package::remove_node(block);
+        }
+    }
+
+    // A block whose joins are done: the appendix's first paragraph starts the cut, any
+    // other block waits in the batch for the reader.
+    void finish(xmlNode* block) {
+        if (is_appendix_start(block)) {
+            cut_ = true;
+            package::remove_node(block);
+            flush();
+            return;
+        }
+        if (is_text_box(block)) {
+            package::remove_node(block);
+            return;
+        }
+        remove_text_boxes(block);
+        if (++batched_ >= batch_blocks_) {
+            flush();
+        }
+    }
+
+    // Reads the finished blocks of the scratch body and frees them; a waiting paragraph and
+    // the tail stay.
+    void flush() {
+        if (batched_ == 0) {
+            return;
+        }
+        batched_ = 0;
+        xmlNode* body = scratch_.body;
+        for (xmlNode* keep : {pending_, tail_}) {
+            if (keep != nullptr) {
+                xmlUnlinkNode(keep);
+            }
+        }
+        if (body->children != nullptr) {
+            package::insert_before(body->children, sentinel(body));
+        } else {
+            xmlAddChild(body, sentinel(body));
+        }
+        xmlAddChild(body, sentinel(body));
+
+        if (!marks_) {
+            marks_ = extract::detail::docx_tree_has_tracked_changes(scratch_.doc.get());
+        }
+        extract::docx::Document doc;
+        doc.main = std::move(scratch_.doc);
+        doc.body = body;
+        struct GiveBack {
+            extract::docx::Document& doc;
+            Scratch& scratch;
+            ~GiveBack() { scratch.doc = std::move(doc.main); }
+        } give_back{doc, scratch_};
+
+        const std::string_view mode = revision_mode(view_);
+        std::vector<std::string> read =
+            unbracket(extract::detail::read_docx_body(doc, true, mode, false).paragraphs, file_);
+        if (!marks_) {
+            // Until a mark is met anywhere it is open which reading applies: the plain
+            // texts that differ are kept to replace the others at the end.
+            std::vector<std::string> plain = unbracket(
+                extract::detail::read_docx_body(doc, false, mode, false).paragraphs, file_);
+            if (plain.size() != read.size()) {
+                throw_unreadable(file_);
+            }
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                if (plain[i] != read[i]) {
+                    plain_.emplace_back(texts_.size() + i, std::move(plain[i]));
+                }
+            }
+        }
+        texts_.insert(texts_.end(), std::make_move_iterator(read.begin()),
+                      std::make_move_iterator(read.end()));
+
+        while (body->children != nullptr) {
+            package::remove_node(body->children);
+        }
+        for (xmlNode* keep : {pending_, tail_}) {
+            if (keep != nullptr) {
+                xmlAddChild(body, keep);
+            }
+        }
+    }
+
+    View view_;
+    std::size_t batch_blocks_;
+    const fs::path& file_;
+    Scratch scratch_;
+    xmlNode* pending_ = nullptr;
+    xmlNode* tail_ = nullptr;
+    bool cut_ = false;
+    bool marks_ = false;
+    std::size_t batched_ = 0;
+    std::vector<std::string> texts_;
+    std::vector<std::pair<std::size_t, std::string>> plain_;
+};
+
+void silent(void*, xmlError*) {}
+
+bool is_markup_node(const xmlNode* node) {
+    return node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE ||
+           node->type == XML_CDATA_SECTION_NODE || node->type == XML_ELEMENT_NODE;
+}
+
+// The stream road: one pass, both views. Throws StreamRefused for input it does not take.
+class StreamPass {
+  public:
+    StreamPass(const fs::path& file, std::size_t batch_blocks)
+        : file_(file),
+          accepted_(View::accepted, batch_blocks, file),
+          rejected_(View::rejected, batch_blocks, file) {}
+
+    ReadBack run() {
+        const package::ZipReader zip(file_);
+        if (extract::docx::main_part_name(zip) != MAIN_PART) {
+            throw StreamRefused{};
+        }
+        const auto index = entry_index(zip, MAIN_PART);
+        if (!index || zip.entries()[*index].size > package::PackageLimits{}.max_entry_bytes) {
+            throw StreamRefused{};
+        }
+        EntryStream input(file_, *index, zip.entries()[*index].size);
+        std::unique_ptr<xmlTextReader, TextReaderFree> reader(
+            xmlReaderForIO(EntryStream::read, EntryStream::close, &input, nullptr, nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR));
+        if (!reader) {
+            throw StreamRefused{};
+        }
+        xmlTextReaderSetStructuredErrorHandler(reader.get(), silent, nullptr);
+        walk(reader.get());
+        if (input.failed() || !body_seen_) {
+            throw StreamRefused{};
+        }
+        ReadBack back;
+        back.accepted = accepted_.close();
+        back.rejected = rejected_.close();
+        back.appendix_found = accepted_.appendix_found();
+        return back;
+    }
+
+  private:
+    void walk(xmlTextReader* reader) {
+        int status = xmlTextReaderRead(reader);
+        while (status == 1) {
+            const int type = xmlTextReaderNodeType(reader);
+            const int depth = xmlTextReaderDepth(reader);
+            const xmlNode* node = xmlTextReaderCurrentNode(reader);
+            if (node == nullptr || depth < 0 || type == XML_READER_TYPE_DOCUMENT_TYPE ||
+                type == XML_READER_TYPE_ENTITY_REFERENCE || type == XML_READER_TYPE_ENTITY) {
+                throw StreamRefused{};
+            }
+            if (type == XML_READER_TYPE_END_ELEMENT) {
+                if (depth == 1 && in_body_) {
+                    leave_body();
+                }
+                status = xmlTextReaderRead(reader);
+                continue;
+            }
+            if (depth == 0 && type == XML_READER_TYPE_ELEMENT) {
+                enter_root(node, xmlTextReaderIsEmptyElement(reader) == 1);
+                status = xmlTextReaderRead(reader);
+                continue;
+            }
+            if (depth == 1 && type == XML_READER_TYPE_ELEMENT &&
+                package::local_name(node) == "body") {
+                if (body_seen_ || !package::is_element(node, W_NS, "body")) {
+                    // A second body, or one the reader would take that is not the one edited.
+                    throw StreamRefused{};
+                }
+                enter_body(node, xmlTextReaderIsEmptyElement(reader) == 1);
+                status = xmlTextReaderRead(reader);
+                continue;
+            }
+            const xmlNode* whole =
+                type == XML_READER_TYPE_ELEMENT ? xmlTextReaderExpand(reader) : node;
+            if (whole == nullptr) {
+                throw StreamRefused{};
+            }
+            if (depth == 2 && in_body_) {
+                take_block(whole);
+            } else if (depth <= 1) {
+                take_outside(whole);
+            } else {
+                throw StreamRefused{};
+            }
+            status = xmlTextReaderNext(reader);
+        }
+        if (status < 0) {
+            throw StreamRefused{};
+        }
+    }
+
+    void enter_root(const xmlNode* root, bool empty) {
+        if (root_seen_ || empty) {
+            throw StreamRefused{};
+        }
+        root_seen_ = true;
+        for (Scratch* s : scratches()) {
+            s->root = s->copy(root, false, 1);
+            xmlDocSetRootElement(s->doc.get(), s->root);
+        }
+    }
+
+    void enter_body(const xmlNode* body, bool empty) {
+        body_seen_ = true;
+        for (Scratch* s : scratches()) {
+            s->body_scope = s->ns.size();
+            s->body = s->copy(body, false, 2);
+            xmlAddChild(s->root, s->body);
+        }
+        in_body_ = !empty;
+        if (empty) {
+            leave_body();
+        }
+    }
+
+    void leave_body() {
+        in_body_ = false;
+        for (Scratch* s : scratches()) {
+            s->ns.resize(s->body_scope);
+        }
+    }
+
+    // A child of the body: an element goes to both views; other markup counts only for the
+    // marks, as no view removes it.
+    void take_block(const xmlNode* block) {
+        if (block->type == XML_ELEMENT_NODE) {
+            for (ViewPass* view : {&accepted_, &rejected_}) {
+                Scratch& s = view->scratch();
+                xmlNode* copy = s.copy(block, true, 3);
+                xmlAddChild(s.body, copy);
+                view->add(copy);
+            }
+        } else if (is_markup_node(block) && probe_marks(block, 3)) {
+            accepted_.note_marks();
+            rejected_.note_marks();
+        }
+    }
+
+    // Anything outside the body: counts only for the marks.
+    void take_outside(const xmlNode* node) {
+        if (is_markup_node(node) && probe_marks(node, 2)) {
+            accepted_.note_marks();
+            rejected_.note_marks();
+        }
+    }
+
+    // True when the node would make the reader read through revisions: the scan of
+    // docx_tree_has_tracked_changes over a copy of an element (its prefixes and attributes
+    // as in the part), over the text of other markup.
+    bool probe_marks(const xmlNode* node, unsigned depth) {
+        if (node->type != XML_ELEMENT_NODE) {
+            return node->content != nullptr && extract::detail::docx_part_has_tracked_changes(
+                                                   reinterpret_cast<const char*>(node->content));
+        }
+        if (probe_.root == nullptr) {
+            throw StreamRefused{};
+        }
+        xmlNode* added = probe_.copy(node, true, depth);
+        xmlAddChild(probe_.root, added);
+        const bool marks = extract::detail::docx_tree_has_tracked_changes(probe_.doc.get());
+        package::remove_node(added);
+        return marks;
+    }
+
+    std::array<Scratch*, 3> scratches() {
+        return {&accepted_.scratch(), &rejected_.scratch(), &probe_};
+    }
+
+    const fs::path& file_;
+    ViewPass accepted_;
+    ViewPass rejected_;
+    Scratch probe_;
+    bool root_seen_ = false;
+    bool body_seen_ = false;
+    bool in_body_ = false;
+};
 
 }  // namespace
 
+namespace detail {
+
+ReadBack read_back_docx(const fs::path& redline, std::size_t batch_blocks, ReadBackRoad* road) {
+    try {
+        StreamPass pass(redline, std::max<std::size_t>(batch_blocks, 1));
+        ReadBack back = pass.run();
+        if (road != nullptr) {
+            *road = ReadBackRoad::stream;
+        }
+        return back;
+    } catch (const StreamRefused&) {
+    } catch (const std::runtime_error&) {
+        // The tree road gives the error it has always given, or reads what the stream could not.
+    }
+    if (road != nullptr) {
+        *road = ReadBackRoad::tree;
+    }
+    return read_back_tree(redline);
+}
+
+}  // namespace detail
+
 ReadBack read_back_docx(const fs::path& redline) {
-    const package::ZipReader zip(redline);
-    ReadBack back;
-    back.accepted = read_view(zip, View::accepted, back.appendix_found);
-    back.rejected = read_view(zip, View::rejected, back.appendix_found);
-    return back;
+    return detail::read_back_docx(redline, detail::READ_BACK_BATCH_BLOCKS);
 }
 
 }  // namespace lumenta::verify

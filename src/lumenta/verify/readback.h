@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,32 @@ struct ReadBack {
 };
 
 // Throws package::PackageError or extract::ExtractError when the file is no readable DOCX.
+//
+// Memory: the main part is read as a stream, and only a bounded batch of the body's blocks
+// (paragraphs, tables, content controls) is held at a time, as two small trees (one per view)
+// that the reader reads in place; one block is never split, so a single table is held whole.
+// A main part the stream does not take (a document type declaration, entity references, a
+// root without one body, XML the stream cannot read) is parsed as one tree instead, with the
+// same answer or the same error.
 ReadBack read_back_docx(const std::filesystem::path& redline);
+
+namespace detail {
+
+// How a read-back was made.
+enum class ReadBackRoad {
+    stream,  // one pass over the streamed main part, both views at once
+    tree,    // the whole main part parsed into one tree, once per view
+};
+
+// Body blocks held per view before they are read and freed (speed: fewer reader calls; any
+// value >= 1 gives the same result).
+inline constexpr std::size_t READ_BACK_BATCH_BLOCKS = 512;
+
+// read_back_docx with batches of at most `batch_blocks` (>= 1) body blocks; `road`, when
+// given, receives the road taken.
+ReadBack read_back_docx(const std::filesystem::path& redline, std::size_t batch_blocks,
+                        ReadBackRoad* road = nullptr);
+
+}  // namespace detail
 
 }  // namespace lumenta::verify
