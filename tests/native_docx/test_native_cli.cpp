@@ -32,22 +32,30 @@ std::vector<std::string> files_in(const fs::path& dir) {
     return names;
 }
 
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 const std::string SECT = "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>";
 
 void write_pair(const fs::path& dir) {
-    write_docx(dir / "alt.docx",
-               para({"Die Miete betraegt 900 Euro."}) + para({"Kuendigung mit drei Monaten Frist."}) + SECT);
-    write_docx(dir / "neu.docx",
-               para({"Die Miete betraegt 950 Euro."}) + para({"Kuendigung mit drei Monaten Frist."}) + SECT);
+    write_docx(dir / "alt.docx", para({"Die Miete betraegt 900 Euro."}) +
+                                     para({"Kuendigung mit drei Monaten Frist."}) + SECT);
+    write_docx(dir / "neu.docx", para({"Die Miete betraegt 950 Euro."}) +
+                                     para({"Kuendigung mit drei Monaten Frist."}) + SECT);
 }
 
 TEST(NativeCli, WordResultThroughTheNativeModeOnly) {
     const auto dir = lumenta::platform::TempDir::create("native_cli_");
     write_pair(dir.path());
-    const auto run = paraloom({(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string()});
+    const auto run =
+        paraloom({(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string()});
     ASSERT_TRUE(run.ok()) << run.err;
-    EXPECT_NE(run.out.find("orvel-Compare alt vs neu.docx (nativer Word-Modus, Originalformatierung erhalten)"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(
+            "orvel-Compare alt vs neu.docx (nativer Word-Modus, Originalformatierung erhalten)"),
+        std::string::npos)
         << run.out;
     EXPECT_EQ(files_in(dir.path()),
               (std::vector<std::string>{"alt.docx", "neu.docx", "orvel-Compare alt vs neu.docx"}));
@@ -60,7 +68,8 @@ TEST(NativeCli, AFailedNativeAttemptFallsBackWithItsNote) {
     const auto doc = entry(dir.path() / "neu.docx", "word/document.xml").value();
     lumenta::package::write_zip(dir.path() / "neu.docx",
                                 {{"word/document.xml", doc}, {"../outside.txt", "x"}});
-    const auto run = paraloom({(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string()});
+    const auto run =
+        paraloom({(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string()});
     ASSERT_TRUE(run.ok()) << run.err;
     const auto note = run.out.find("Hinweis: nativer Word-Modus nicht moeglich (");
     const auto created = run.out.find("Erstellt: ");
@@ -90,18 +99,23 @@ TEST(NativeCli, PdfIsPrintedFromTheMarkedUpDocument) {
     PARALOOM_REQUIRE_TOOL("pdftoppm");
     const auto dir = lumenta::platform::TempDir::create("native_cli_");
     write_pair(dir.path());
-    const auto run = paraloom(
-        {(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string(), "--pdf"});
+    const auto run =
+        paraloom({(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string(), "--pdf",
+                  "--json", (dir.path() / "r.json").string()});
     ASSERT_TRUE(run.ok()) << run.err;
     EXPECT_NE(run.out.find("orvel-Compare alt vs neu.pdf (originalgetreue Redline-PDF)"),
               std::string::npos)
         << run.out;
+    EXPECT_EQ(run.out.find("Pruefung"), std::string::npos) << run.out;
+    EXPECT_NE(file_text(dir.path() / "r.json").find("\"verified\":{\"pdf_text\":true"),
+              std::string::npos);
     const auto pdf = dir.path() / "orvel-Compare alt vs neu.pdf";
     EXPECT_FALSE(fs::exists(dir.path() / "orvel-Compare alt vs neu.docx"));
 
     lumenta::platform::RunOptions options;
     const auto text = lumenta::platform::run_process({"pdftotext", pdf.string(), "-"}, options);
     ASSERT_TRUE(text.ok());
+    EXPECT_NE(text.out.find("Geprüft: Die Textebene dieses PDF"), std::string::npos) << text.out;
     const auto old_word = text.out.find("900");
     const auto new_word = text.out.find("950");
     EXPECT_NE(old_word, std::string::npos);
@@ -110,9 +124,9 @@ TEST(NativeCli, PdfIsPrintedFromTheMarkedUpDocument) {
     EXPECT_GT(text.out.find("\f"), new_word);
 
     const auto first_page = dir.path() / "page";
-    ASSERT_TRUE(lumenta::platform::run_process(
-                    {"pdftoppm", "-r", "60", "-f", "1", "-l", "1", pdf.string(), first_page.string()},
-                    options)
+    ASSERT_TRUE(lumenta::platform::run_process({"pdftoppm", "-r", "60", "-f", "1", "-l", "1",
+                                                pdf.string(), first_page.string()},
+                                               options)
                     .ok());
     fs::path ppm;
     for (const auto& e : fs::directory_iterator(dir.path())) {
@@ -122,6 +136,36 @@ TEST(NativeCli, PdfIsPrintedFromTheMarkedUpDocument) {
     }
     EXPECT_GT(pixels_near(ppm, 0xC0, 0x00, 0x00), 0) << "no red deletion";
     EXPECT_GT(pixels_near(ppm, 0x00, 0x50, 0xB3), 0) << "no blue insertion";
+}
+
+// Hidden text is compared but not printed: the print's check fails, and the PDF printed again
+// says so in its appendix.
+TEST(NativeCli, APrintThatLacksWordsSaysSo) {
+    PARALOOM_REQUIRE_TOOL("soffice");
+    PARALOOM_REQUIRE_TOOL("pdftotext");
+    const auto dir = lumenta::platform::TempDir::create("native_cli_");
+    write_docx(dir.path() / "alt.docx", para({"Die Miete betraegt 900 Euro."}) + SECT);
+    write_docx(dir.path() / "neu.docx",
+               "<w:p><w:r><w:t xml:space=\"preserve\">Die Miete betraegt 950 Euro </w:t></w:r>"
+               "<w:r><w:rPr><w:vanish/></w:rPr><w:t>verborgen</w:t></w:r></w:p>" +
+                   SECT);
+    const auto run =
+        paraloom({(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string(), "--pdf",
+                  "--json", (dir.path() / "r.json").string()});
+    ASSERT_TRUE(run.ok()) << run.err;
+    EXPECT_NE(run.out.find("Hinweis: Pruefung von orvel-Compare alt vs neu.pdf fehlgeschlagen"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(file_text(dir.path() / "r.json").find("\"pdf_text\":false"), std::string::npos);
+    lumenta::platform::RunOptions options;
+    const auto text = lumenta::platform::run_process(
+        {"pdftotext", (dir.path() / "orvel-Compare alt vs neu.pdf").string(), "-"}, options);
+    ASSERT_TRUE(text.ok());
+    EXPECT_NE(text.out.find("Prüfung fehlgeschlagen"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("verborgen"), std::string::npos) << "named as the missing word";
+    EXPECT_EQ(files_in(dir.path()),
+              (std::vector<std::string>{"alt.docx", "neu.docx", "orvel-Compare alt vs neu.pdf",
+                                        "r.json"}));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ bool may_change(const std::string& name) {
     static const std::set<std::string> fixed = {"word/styles.xml", "word/numbering.xml",
                                                 "word/settings.xml"};
     if (fixed.contains(name) ||
-        name.starts_with("word/media/") && name != "word/media/orvel-logo.jpg") {
+        (name.starts_with("word/media/") && name != "word/media/orvel-logo.jpg")) {
         return false;
     }
     return name == "word/document.xml" || name == "[Content_Types].xml" ||

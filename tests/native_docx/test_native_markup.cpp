@@ -112,7 +112,10 @@ std::vector<Case> cases() {
          {},
          {},
          [](const Written& w) {
-             EXPECT_EQ(count(body_before_appendix(w.document), "<w:trPr><w:ins "), 1) << w.document;
+             EXPECT_EQ(count(body_before_appendix(w.document), "<w:trPr><w:ins w:id=\""), 1)
+                 << w.document;
+             // The row's revision declares no namespace of its own.
+             EXPECT_EQ(w.document.find("xmlns:w0="), std::string::npos);
          }},
         {"DeletedNumberedParagraphKeepsItsIndentationWithoutNumber",
          para({"Erstens"},

@@ -149,7 +149,7 @@ void write_standard_docx(const Run& run, const engine::CompareResult& result, co
 void write_pdf(const Run& run, native_docx::NativeJob job, const engine::CompareResult& result,
                bool native_result, const Say& out) {
     job.output_path = result_path(run, ".pdf");
-    if (is_docx(job.new_path) && try_native_pdf(job, out)) {
+    if (is_docx(job.new_path) && try_native_pdf(job, *run.proof, out)) {
         return;
     }
     // The standard PDF is laid out from the standard comparison.

@@ -37,10 +37,15 @@ std::optional<native_docx::NativeOutcome> try_native_word(native_docx::NativeJob
     }
 }
 
-bool try_native_pdf(const native_docx::NativeJob& job, const Say& say) {
+bool try_native_pdf(const native_docx::NativeJob& job, ProofSession& proof, const Say& say) {
     try {
-        const auto outcome = native_docx::build_native_redline_pdf(job);
-        say("Erstellt: " + outcome.path.string() + " (originalgetreue Redline-PDF)");
+        std::vector<std::string> notes;
+        const auto path = proof.write_native_pdf(
+            job, [&notes](const std::string& line) { notes.push_back(line); });
+        say("Erstellt: " + path.string() + " (originalgetreue Redline-PDF)");
+        for (const auto& note : notes) {
+            say(note);
+        }
         return true;
     } catch (const std::exception& e) {
         say(std::string("Hinweis: Redline-Druck nicht moeglich (") + e.what() +

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "lumenta/cli/proof.h"
 #include "lumenta/engine/model.h"
 #include "lumenta/native_docx/native_docx.h"
 #include "lumenta/platform/doc_conversion.h"
@@ -37,8 +38,8 @@ bool is_docx(const std::filesystem::path& path);
 std::optional<native_docx::NativeOutcome> try_native_word(native_docx::NativeJob job,
                                                           const Say& say);
 
-// The native redline PDF at job.output_path, announced; false (after the fallback note) when
-// it could not be made.
-bool try_native_pdf(const native_docx::NativeJob& job, const Say& say);
+// The native redline PDF at job.output_path, proved by `proof` and announced (with the
+// check's note when it failed); false (after the fallback note) when it could not be made.
+bool try_native_pdf(const native_docx::NativeJob& job, ProofSession& proof, const Say& say);
 
 }  // namespace lumenta::cli

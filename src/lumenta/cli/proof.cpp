@@ -4,6 +4,7 @@
 
 #include "lumenta/appendix/content.h"
 #include "lumenta/i18n/i18n.h"
+#include "lumenta/verify/native_pdf.h"
 
 namespace lumenta::cli {
 
@@ -248,6 +249,32 @@ std::filesystem::path ProofSession::write_pdf(const engine::CompareResult& resul
     const std::string note =
         verification_note(written.verification, written.path.filename().string());
     if (!note.empty()) {
+        say(note);
+    }
+    return written.path;
+}
+
+std::filesystem::path ProofSession::write_native_pdf(const native_docx::NativeJob& job,
+                                                     const Say& say) {
+    std::size_t unmarked = 0;
+    const verify::PdfProof written =
+        verify::write_proved_native_pdf(job, job_, [this, &unmarked](std::size_t n) {
+            unmarked = n;
+            const std::lock_guard lock(mutex_);
+            return proof_for(true, n);
+        });
+    {
+        const std::lock_guard lock(mutex_);
+        pdf_ = written.verification;
+        if (!docx_) {
+            // The run's only result is native: its coverage is the native mode's.
+            native_ = true;
+            unmarked_ = unmarked;
+        }
+    }
+    if (const std::string note =
+            verification_note(written.verification, written.path.filename().string());
+        !note.empty()) {
         say(note);
     }
     return written.path;

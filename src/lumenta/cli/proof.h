@@ -18,6 +18,7 @@
 #include "lumenta/appendix/proof.h"
 #include "lumenta/engine/model.h"
 #include "lumenta/extract/extract.h"
+#include "lumenta/native_docx/native_docx.h"
 #include "lumenta/verify/proof_run.h"
 
 namespace lumenta::cli {
@@ -54,6 +55,11 @@ class ProofSession {
     // returns the path written; says "Hinweis: ..." when the check failed.
     std::filesystem::path write_pdf(const engine::CompareResult& result,
                                     const std::filesystem::path& path, const Say& say);
+
+    // Prints the natively printed redline PDF of `job` with its checked appendix
+    // (verify::write_proved_native_pdf) and returns the path written; says "Hinweis: ..." when
+    // the check failed. Throws when it cannot be printed.
+    std::filesystem::path write_native_pdf(const native_docx::NativeJob& job, const Say& say);
 
     // Members for the --json document, without braces: "verified", "not_compared", "inputs".
     std::string json_members();

@@ -126,6 +126,7 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
         detail::apply_result(detail::paragraph_elements(root), revised.texts, body, outcome.result,
                              rev, old.elements)
             .unmarked;
+    outcome.body_paragraphs = outcome.result.paragraphs.size();
     if (old.native) {
         const xmlNode* old_root = package::root_element(old.native->document);
         auto parts = detail::compare_headers_footers(

@@ -40,6 +40,9 @@ struct NativeOutcome {
     // whose fields must not be rebuilt (tables of contents, cross-references, page numbers),
     // and deleted ones that had no place (a part whose every paragraph was deleted).
     std::vector<std::size_t> unmarked_paragraphs;
+    // How many of result.paragraphs are the main part's (the body's), before those of the
+    // headers, footers and notes.
+    std::size_t body_paragraphs = 0;
     // Notes for the user, German, without the "Hinweis: " prefix.
     std::vector<std::string> notes;
 };
@@ -52,6 +55,21 @@ struct NativeOutcome {
 // any failure (no WordprocessingML body, XML that does not parse, missing logo asset, a file
 // that cannot be written); the working folders are removed in every case.
 NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat = false);
+
+// The flat build of `job` (for printing) written into the folder `dir`, named after
+// job.output_path with ".docx" ("Vergleich.docx" when it has no name); `path` is that file.
+NativeOutcome build_flat_docx(const NativeJob& job, const std::filesystem::path& dir);
+
+// The PDF printed from the DOCX `docx` into the folder `out_dir` by Word automation where it
+// exists, else LibreOffice (its own profile, a time limit, the exit status checked). Throws
+// "PDF-Druck nicht verfuegbar" when neither made a PDF.
+std::filesystem::path print_to_pdf(const std::filesystem::path& docx,
+                                   const std::filesystem::path& out_dir);
+
+// Copies `file` to `target`, or to the first free numbered name when `target` is taken, and
+// returns the path written; a name only ever holds a whole file.
+std::filesystem::path place_copy(const std::filesystem::path& file,
+                                 const std::filesystem::path& target);
 
 // Prints the flat build of job to the PDF job.output_path through LibreOffice (Word
 // automation where it exists). Throws "PDF-Druck nicht verfuegbar" when no converter made a

@@ -32,12 +32,22 @@ std::optional<std::filesystem::path> docx_to_pdf(const std::filesystem::path& do
     }
 }
 
-// Copies the PDF beside `target` and moves it into place under `target` or, when that is
-// taken, the first free numbered name, which it returns; `target` only ever holds a whole file.
-std::filesystem::path place(const std::filesystem::path& pdf, const std::filesystem::path& target) {
+}  // namespace
+
+std::filesystem::path print_to_pdf(const std::filesystem::path& docx,
+                                   const std::filesystem::path& out_dir) {
+    const auto pdf = docx_to_pdf(docx, out_dir);
+    if (!pdf) {
+        throw std::runtime_error("PDF-Druck nicht verfuegbar");
+    }
+    return *pdf;
+}
+
+std::filesystem::path place_copy(const std::filesystem::path& file,
+                                 const std::filesystem::path& target) {
     util::PendingFile part(target, util::IfTaken::next_number);
     std::error_code ec;
-    std::filesystem::copy_file(pdf, part.temp_path(),
+    std::filesystem::copy_file(file, part.temp_path(),
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
         throw std::runtime_error("Datei kann nicht geschrieben werden: " + target.string() + " (" +
@@ -46,23 +56,20 @@ std::filesystem::path place(const std::filesystem::path& pdf, const std::filesys
     return part.commit();
 }
 
-}  // namespace
-
-NativeOutcome build_native_redline_pdf(const NativeJob& job) {
-    const platform::TempDir work = platform::TempDir::create("paraloom_pdf_");
+NativeOutcome build_flat_docx(const NativeJob& job, const std::filesystem::path& dir) {
     std::string name = job.output_path.stem().string();
     if (name.empty()) {
         name = "Vergleich";
     }
     NativeJob flat_job = job;
-    flat_job.output_path = work.path() / (name + ".docx");
-    NativeOutcome outcome = build_native_trackchanges_docx(flat_job, true);
+    flat_job.output_path = dir / (name + ".docx");
+    return build_native_trackchanges_docx(flat_job, true);
+}
 
-    const auto pdf = docx_to_pdf(flat_job.output_path, work.path());
-    if (!pdf) {
-        throw std::runtime_error("PDF-Druck nicht verfuegbar");
-    }
-    outcome.path = place(*pdf, job.output_path);
+NativeOutcome build_native_redline_pdf(const NativeJob& job) {
+    const platform::TempDir work = platform::TempDir::create("paraloom_pdf_");
+    NativeOutcome outcome = build_flat_docx(job, work.path());
+    outcome.path = place_copy(print_to_pdf(outcome.path, work.path()), job.output_path);
     return outcome;
 }
 

@@ -149,8 +149,11 @@ void set_attribute(xmlNode* node, std::string_view ns, std::string_view local,
         xmlSetNsProp(node, nullptr, xml_chars(name), xml_chars(text));
         return;
     }
-    xmlNs* declared =
-        ns == XML_NS ? xmlSearchNs(node->doc, node, BAD_CAST "xml") : ensure_namespace(node, ns);
+    // A node not yet in the tree finds no declaration above it; its own namespace serves when
+    // it is the one asked for.
+    xmlNs* declared = ns == XML_NS                ? xmlSearchNs(node->doc, node, BAD_CAST "xml")
+                      : namespace_uri(node) == ns ? node->ns
+                                                  : ensure_namespace(node, ns);
     xmlSetNsProp(node, declared, xml_chars(name), xml_chars(text));
 }
 

@@ -2,8 +2,6 @@
 
 #include <zip.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -38,18 +36,16 @@ constexpr zip_uint32_t DEFLATE_LEVEL = 2;
 using ArchivePtr = std::unique_ptr<zip_t, ZipDiscard>;
 using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
 
-// An archive on a buffer source, so that no file of libzip's own is ever left beside the
-// result: empty, or the ZIP file held in `bytes` (which must outlive the archive).
-std::pair<SourcePtr, ArchivePtr> open_buffer(const std::filesystem::path& path,
-                                             std::string_view bytes) {
+// A new, empty archive on a buffer source, so that no file of libzip's own is ever left
+// beside the result.
+std::pair<SourcePtr, ArchivePtr> open_buffer(const std::filesystem::path& path) {
     zip_error_t error;
     zip_error_init(&error);
-    SourcePtr buffer(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
+    SourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
     if (!buffer) {
         fail(path, &error);
     }
-    ArchivePtr archive(
-        zip_open_from_source(buffer.get(), bytes.empty() ? ZIP_TRUNCATE : 0, &error));
+    ArchivePtr archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
     if (!archive) {
         fail(path, &error);
     }
@@ -123,7 +119,7 @@ std::filesystem::path commit_bytes(const std::filesystem::path& path, const std:
 
 std::filesystem::path write_zip(const std::filesystem::path& path,
                                 const std::vector<ZipEntry>& entries, util::IfTaken if_taken) {
-    auto [buffer, archive] = open_buffer(path, {});
+    auto [buffer, archive] = open_buffer(path);
     for (const auto& entry : entries) {
         put_entry(path, archive.get(), entry);
     }
@@ -131,22 +127,48 @@ std::filesystem::path write_zip(const std::filesystem::path& path,
 }
 
 void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry) {
-    std::string original;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            fail(path, "nicht lesbar");
+    int code = 0;
+    const ArchivePtr original(zip_open(path.c_str(), ZIP_RDONLY, &code));
+    if (!original) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        fail(path, &error);
+    }
+    // A new archive of the original's entries in their order, each copied as it is stored
+    // (its compressed bytes, its time), but the replaced one. `original` stays open until the
+    // new archive is closed: the copies read from it then.
+    auto [buffer, archive] = open_buffer(path);
+    bool replaced = false;
+    const zip_int64_t count = zip_get_num_entries(original.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto at = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        if (zip_stat_index(original.get(), at, 0, &st) < 0 || (st.valid & ZIP_STAT_NAME) == 0) {
+            entry_failed(path, original.get(), "ZIP");
         }
-        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (entry.name == st.name) {
+            put_entry(path, archive.get(), entry);
+            replaced = true;
+            continue;
+        }
+        zip_source_t* copy =
+            zip_source_zip(archive.get(), original.get(), at, ZIP_FL_COMPRESSED, 0, -1);
+        if (copy == nullptr) {
+            entry_failed(path, archive.get(), st.name);
+        }
+        const zip_int64_t index = zip_file_add(archive.get(), st.name, copy, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(copy);
+            entry_failed(path, archive.get(), st.name);
+        }
+        if ((st.valid & ZIP_STAT_MTIME) != 0 &&
+            zip_file_set_mtime(archive.get(), static_cast<zip_uint64_t>(index), st.mtime, 0) < 0) {
+            entry_failed(path, archive.get(), st.name);
+        }
     }
-    auto [buffer, archive] = open_buffer(path, original);
-    // Removed and added anew rather than replaced in place: libzip compresses a replaced
-    // entry at its default level, whatever level is asked for.
-    const zip_int64_t index = zip_name_locate(archive.get(), entry.name.c_str(), 0);
-    if (index < 0 || zip_delete(archive.get(), static_cast<zip_uint64_t>(index)) < 0) {
-        entry_failed(path, archive.get(), entry.name);
+    if (!replaced) {
+        fail(path, entry.name + " fehlt");
     }
-    put_entry(path, archive.get(), entry);
     commit_bytes(path, close_to_bytes(path, std::move(archive), buffer.get()),
                  util::IfTaken::replace);
 }

@@ -28,7 +28,7 @@ std::filesystem::path write_zip(const std::filesystem::path& path,
                                 util::IfTaken if_taken = util::IfTaken::replace);
 
 // Replaces the entry named `entry.name` of the ZIP file at `path` by `entry` (Deflate, its
-// time), which becomes the last entry; every other entry is copied as it is stored, without
+// time), in its place; every other entry is copied as it is stored, without
 // inflating it. The file is replaced as write_zip replaces one. Throws PackageError when the file
 // cannot be read, holds no such entry or cannot be written.
 void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry);

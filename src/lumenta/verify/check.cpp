@@ -112,6 +112,103 @@ bool footer_at(const std::vector<std::string>& found, std::size_t at_word,
            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The words of a PDF's text layer as the PDF reader gives them; none when it cannot be read.
+std::vector<std::string> pdf_words(const std::filesystem::path& pdf) {
+    std::vector<std::string> found;
+    try {
+        for (const auto& paragraph : extract::extract(pdf).paragraphs) {
+            for (std::string& w : text::split_words(paragraph)) {
+                found.push_back(std::move(w));
+            }
+        }
+    } catch (const std::exception&) {
+        found.clear();
+    }
+    return found;
+}
+
+// `found` is `expected`, or `expected` with a note mark (a run of digits) set into it on the
+// same line ("Vertrag1", "Recht2,"); both case-folded.
+bool same_or_marked(std::string_view found, std::string_view expected) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::size_t common = static_cast<std::size_t>(
+        std::mismatch(found.begin(), found.end(), expected.begin(), expected.end()).first -
+        found.begin());
+    if (common == found.size()) {
+        return common == expected.size();
+    }
+    std::size_t mark = common;
+    while (mark < found.size() && digit(found[mark])) {
+        ++mark;
+    }
+    return mark > common && (common == 0 || !digit(found[common - 1])) &&
+           found.substr(mark) == expected.substr(common);
+}
+
+std::vector<std::string> folded(std::vector<std::string> words) {
+    for (std::string& w : words) {
+        w = text::to_lower(w);
+    }
+    return words;
+}
+
+// The words of a laid-out page matched against the words a document must show, in order but
+// with room for what a layout adds and moves: each expected word is looked for among the
+// found words not yet used, first up to NATIVE_PDF_MAX_GAP words ahead of the last match, then
+// as far back (a float or text box printed before its anchor); a word may be split into
+// several found words (a format change inside it) and carry a note mark.
+class LayoutMatch {
+  public:
+    explicit LayoutMatch(std::vector<std::string> found)
+        : found_(folded(std::move(found))), used_(found_.size(), false) {}
+
+    // Uses the found words of the next expected word; false when it is not there.
+    bool take(const std::string& expected) {
+        const std::size_t ahead = std::min(found_.size(), next_ + NATIVE_PDF_MAX_GAP + 1);
+        for (std::size_t at = next_; at < ahead; ++at) {
+            if (const std::size_t n = words_at(at, expected)) {
+                use(at, n);
+                next_ = at + n;
+                return true;
+            }
+        }
+        for (std::size_t at = next_; at-- > next_ - std::min(next_, NATIVE_PDF_MAX_GAP);) {
+            if (const std::size_t n = words_at(at, expected)) {
+                use(at, n);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The found word where the search goes on, or nothing at the end.
+    std::optional<std::string> next_word() const {
+        return next_ < found_.size() ? std::optional(found_[next_]) : std::nullopt;
+    }
+
+  private:
+    // How many unused found words from `at` on make up `expected`; 0 when they do not.
+    std::size_t words_at(std::size_t at, const std::string& expected) const {
+        std::string joined;
+        for (std::size_t k = at; k < found_.size() && !used_[k] && joined.size() < expected.size();
+             ++k) {
+            joined += found_[k];
+            if (same_or_marked(joined, expected)) {
+                return k - at + 1;
+            }
+        }
+        return 0;
+    }
+
+    void use(std::size_t at, std::size_t n) {
+        std::fill_n(used_.begin() + static_cast<long>(at), n, true);
+    }
+
+    std::vector<std::string> found_;
+    std::vector<bool> used_;
+    std::size_t next_ = 0;
+};
+
 }  // namespace
 
 std::optional<Difference> first_difference(const std::vector<std::string>& found,
@@ -184,16 +281,7 @@ std::vector<std::string> redline_words(const engine::CompareResult& result, std:
 appendix::Verification verify_pdf(const std::filesystem::path& pdf,
                                   const engine::CompareResult& result, std::string_view lang) {
     const std::vector<std::string> expected = redline_words(result, lang);
-    std::vector<std::string> found;
-    try {
-        for (const auto& paragraph : extract::extract(pdf).paragraphs) {
-            for (std::string& w : text::split_words(paragraph)) {
-                found.push_back(std::move(w));
-            }
-        }
-    } catch (const std::exception&) {
-        found.clear();
-    }
+    const std::vector<std::string> found = pdf_words(pdf);
     const std::vector<std::string> footer = footer_words();
     const std::string page_word = i18n::tr("page", lang);
     std::size_t f = 0;
@@ -210,6 +298,49 @@ appendix::Verification verify_pdf(const std::filesystem::path& pdf,
             break;
         }
         ++f;
+    }
+    v.checks.push_back(std::move(check));
+    return v;
+}
+
+appendix::Verification verify_native_pdf(const std::filesystem::path& pdf,
+                                         const engine::CompareResult& result,
+                                         std::size_t body_paragraphs,
+                                         const std::vector<std::size_t>& unmarked,
+                                         std::string_view lang) {
+    const std::set<std::size_t> skipped(unmarked.begin(), unmarked.end());
+    std::vector<std::string> expected;
+    appendix::Verification v;
+    for (std::size_t i = 0; i < std::min(body_paragraphs, result.paragraphs.size()); ++i) {
+        if (skipped.contains(i)) {
+            ++v.excepted;
+            continue;
+        }
+        std::string line;
+        for (const auto& s : result.paragraphs[i].segments) {
+            line += s.text;
+        }
+        for (std::string& w : text::split_words(line)) {
+            expected.push_back(std::move(w));
+        }
+    }
+    // The appendix quotes the document's words: the search never reaches it.
+    std::vector<std::string> found = pdf_words(pdf);
+    const std::vector<std::string> title = text::split_words(i18n::tr("doc_appendix", lang));
+    if (const auto at = std::find_end(found.begin(), found.end(), title.begin(), title.end());
+        !title.empty() && at != found.end()) {
+        found.erase(at, found.end());
+    }
+    LayoutMatch match(std::move(found));
+    CheckResult check{Check::pdf_text, std::nullopt};
+    const std::vector<std::string> wanted = folded(expected);
+    for (std::size_t e = 0; e < wanted.size(); ++e) {
+        if (!match.take(wanted[e])) {
+            const auto next = match.next_word();
+            check.difference = Difference{e + 1, expected[e], next.value_or("")};
+            check.difference->found_missing = !next;
+            break;
+        }
     }
     v.checks.push_back(std::move(check));
     return v;
