@@ -5,10 +5,17 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <shared_mutex>
 #include <string>
+#include <thread>
 
+#include <pango/pangocairo.h>
+
+#include "lumenta/i18n/i18n.h"
+#include "lumenta/output_pdf/font_map.h"
 #include "lumenta/output_pdf/fonts.h"
 #include "lumenta/output_pdf/layout.h"
+#include "lumenta/output_pdf/paragraph_layout.h"
 #include "lumenta/output_pdf/redline_parts.h"
 #include "lumenta/output_pdf/shaping.h"
 #include "lumenta/output_pdf/styles.h"
@@ -97,6 +104,59 @@ TEST(ParallelShaping, SameBytesForAnyThreadCount) {
         ASSERT_GT(pages.size(), 20u);
         for (std::size_t p = 0; p < pages.size(); ++p) {
             EXPECT_NE(pages[p].find("Seite " + std::to_string(p + 1)), std::string::npos) << p;
+        }
+    }
+}
+
+// Where each line of a shaped paragraph starts and how wide it is, in pango units.
+std::string line_breaks(const detail::LaidParagraph& laid) {
+    std::string out;
+    for (PangoLayoutLine* line : laid.lines) {
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        out += std::to_string(line->start_index) + ":" + std::to_string(logical.width) + " ";
+    }
+    return out;
+}
+
+// Font maps that no layout has used yet, shaping at the same time, break lines as one map
+// alone does. (Pango computes a font's metrics once per map; computed on several threads at
+// once they lacked the approximate character width, and a line near the full width then broke
+// a word earlier or later, for that map's whole life.) The disclaimers are ragged paragraphs
+// whose breaks depend on it.
+TEST(ParallelShaping, FreshFontMapsOnSeveralThreadsBreakLinesAlike) {
+    std::vector<Paragraph> paragraphs;
+    for (const char* lang : {"de", "en", "fr", "pl"}) {
+        paragraphs.push_back(Paragraph{detail::style_meta(), {{i18n::tr("disclaimer", lang), {}}}});
+    }
+    const double width = PageSetup{}.frame_width();
+    std::shared_lock guard(detail::font_lock());
+    std::vector<std::string> expected;
+    {
+        const PangoFontMapPtr map = detail::new_font_map();
+        const PangoContextPtr context = detail::make_layout_context(map.get());
+        for (const auto& p : paragraphs) {
+            expected.push_back(line_breaks(detail::lay_out_paragraph(context.get(), p, width)));
+        }
+    }
+    constexpr unsigned THREADS = 8;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::vector<std::string>> found(THREADS);
+        {
+            std::vector<std::jthread> pool;
+            for (unsigned t = 0; t < THREADS; ++t) {
+                pool.emplace_back([&, t] {
+                    const PangoFontMapPtr map = detail::new_font_map();
+                    const PangoContextPtr context = detail::make_layout_context(map.get());
+                    for (const auto& p : paragraphs) {
+                        found[t].push_back(
+                            line_breaks(detail::lay_out_paragraph(context.get(), p, width)));
+                    }
+                });
+            }
+        }
+        for (unsigned t = 0; t < THREADS; ++t) {
+            EXPECT_EQ(found[t], expected) << "round " << round << ", thread " << t;
         }
     }
 }

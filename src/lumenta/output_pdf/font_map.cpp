@@ -6,12 +6,35 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <deque>
+#include <mutex>
+#include <vector>
 
 namespace lumenta::output_pdf::detail {
 
+// The maps of one lease. Maps are created by the lease's holder only, so the set needs no
+// lock of its own; `shaping` is a deque, so that a new slot never moves the maps handed out.
+struct FontMapSet {
+    PangoFontMapPtr page;
+    std::deque<PangoFontMapPtr> shaping;
+};
+
 namespace {
 
-PangoFontMapPtr make_font_map() {
+// Every set ever made (for font_config_changed) and the sets free for a lease.
+struct Pool {
+    std::mutex lock;
+    std::deque<FontMapSet> sets;
+    std::vector<FontMapSet*> free;
+};
+
+Pool& pool() {
+    static Pool p;
+    return p;
+}
+
+}  // namespace
+
+PangoFontMapPtr new_font_map() {
     FcInit();
     // Fonts registered by this process live in the application font set of the current
     // configuration; an automatic rescan would replace the configuration and lose them.
@@ -21,32 +44,38 @@ PangoFontMapPtr make_font_map() {
     return map;
 }
 
-// The shaping threads' maps; guarded by font_lock(). A deque, so that handing out a new
-// slot never moves the maps already handed out.
-std::deque<PangoFontMapPtr>& pool() {
-    static std::deque<PangoFontMapPtr> maps;
-    return maps;
-}
-
-}  // namespace
-
-std::recursive_mutex& font_lock() {
-    static std::recursive_mutex lock;
-    return lock;
-}
-
-PangoFontMap* process_font_map() {
-    static const PangoFontMapPtr map = make_font_map();
-    return map.get();
-}
-
-PangoFontMap* pooled_font_map(unsigned slot) {
-    std::lock_guard guard(font_lock());
-    auto& maps = pool();
-    while (maps.size() <= slot) {
-        maps.push_back(make_font_map());
+FontMapLease::FontMapLease() {
+    Pool& p = pool();
+    std::lock_guard guard(p.lock);
+    if (p.free.empty()) {
+        p.sets.push_back(FontMapSet{new_font_map(), {}});
+        set_ = &p.sets.back();
+    } else {
+        set_ = p.free.back();
+        p.free.pop_back();
     }
-    return maps[slot].get();
+}
+
+FontMapLease::~FontMapLease() {
+    Pool& p = pool();
+    std::lock_guard guard(p.lock);
+    p.free.push_back(set_);
+}
+
+PangoFontMap* FontMapLease::page() const {
+    return set_->page.get();
+}
+
+PangoFontMap* FontMapLease::shaping(unsigned slot) const {
+    while (set_->shaping.size() <= slot) {
+        set_->shaping.push_back(new_font_map());
+    }
+    return set_->shaping[slot].get();
+}
+
+std::shared_mutex& font_lock() {
+    static std::shared_mutex lock;
+    return lock;
 }
 
 PangoContextPtr make_layout_context(PangoFontMap* map) {
@@ -66,10 +95,13 @@ PangoContextPtr make_layout_context(PangoFontMap* map) {
 }
 
 void font_config_changed() {
-    std::lock_guard guard(font_lock());
-    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(process_font_map()));
-    for (const auto& map : pool()) {
-        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map.get()));
+    Pool& p = pool();
+    std::lock_guard guard(p.lock);
+    for (const FontMapSet& set : p.sets) {
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(set.page.get()));
+        for (const auto& map : set.shaping) {
+            pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map.get()));
+        }
     }
 }
 

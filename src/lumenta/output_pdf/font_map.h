@@ -1,6 +1,7 @@
 #pragma once
 
-#include <mutex>
+#include <memory>
+#include <shared_mutex>
 
 #include <pango/pango.h>
 
@@ -8,15 +9,28 @@
 
 namespace lumenta::output_pdf::detail {
 
-// The pango font map of the page drawing (footer lines). Created on first use with a
-// resolution of 72 units per inch, so that pango sizes are PDF points. Pango objects are not
-// thread-safe: use it only while holding font_lock().
-PangoFontMap* process_font_map();
+struct FontMapSet;
 
-// The font map of shaping thread `slot` (from 0), created on first use like
-// process_font_map() and kept for the process, so that its font caches serve every later
-// build. Each slot's map is used by one thread at a time, while font_lock() is held.
-PangoFontMap* pooled_font_map(unsigned slot);
+// The pango font maps of one PDF being written: one for the page drawing (footer lines) and
+// one per shaping thread, each created on first use with a resolution of 72 units per inch,
+// so that pango sizes are PDF points. Pango objects are not thread-safe, so no two writers
+// share a map: a lease takes a set of maps from a pool for the process (or makes a new set)
+// and gives it back when it ends, so that the font caches of the maps serve later writers.
+// Hold font_lock() shared for the whole life of a lease.
+class FontMapLease {
+  public:
+    FontMapLease();
+    FontMapLease(const FontMapLease&) = delete;
+    FontMapLease& operator=(const FontMapLease&) = delete;
+    ~FontMapLease();
+
+    PangoFontMap* page() const;
+    // The map of shaping thread `slot` (from 0); each is used by one thread at a time.
+    PangoFontMap* shaping(unsigned slot) const;
+
+  private:
+    FontMapSet* set_;
+};
 
 // A context on `map` with the settings of every layout of the PDF: 72 units per inch, no
 // hinting of outlines or metrics, and the font options of a PDF surface (as
@@ -24,10 +38,16 @@ PangoFontMap* pooled_font_map(unsigned slot);
 // font map and thread.
 PangoContextPtr make_layout_context(PangoFontMap* map);
 
-// Serialises every use of pango and fontconfig by this module (layout, font registration).
-std::recursive_mutex& font_lock();
+// A font map of its own, outside the pool (for tests that need maps no layout has used).
+PangoFontMapPtr new_font_map();
+
+// Guards the fontconfig configuration and every font map of the module: writers hold it
+// shared for as long as they use their maps; registering fonts (fonts.h) holds it exclusively,
+// so fonts are never added while a map is in use.
+std::shared_mutex& font_lock();
 
 // Makes fonts added to the fontconfig configuration visible to every font map of the module.
+// Requires font_lock() held exclusively.
 void font_config_changed();
 
 }  // namespace lumenta::output_pdf::detail

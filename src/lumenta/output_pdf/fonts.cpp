@@ -59,11 +59,13 @@ std::optional<fs::path> find_variant(const std::map<std::string, fs::path>& inde
     return std::nullopt;
 }
 
+// The functions below up to standard_sans() require font_lock() held exclusively.
+
 // Adds one face of `file` to the process's application fonts as `family` with the given
 // weight and slant, whatever the file itself declares. False when the file does not load.
 bool add_face(const fs::path& file, const std::string& family, int weight, int slant) {
     const auto* name = reinterpret_cast<const FcChar8*>(file.c_str());
-    static std::set<fs::path> added;  // guarded by font_lock()
+    static std::set<fs::path> added;
     if (added.count(file) == 0) {
         if (FcConfigAppFontAddFile(nullptr, name) != FcTrue) {
             return false;
@@ -101,7 +103,7 @@ bool add_face(const fs::path& file, const std::string& family, int weight, int s
 // Registers the four faces of one family under a name of its own; empty on failure.
 std::string register_family(const std::map<std::string, fs::path>& index, const std::string& base,
                             const fs::path& regular) {
-    static std::map<std::string, std::string> done;  // base -> family; guarded by font_lock()
+    static std::map<std::string, std::string> done;  // base -> family
     if (const auto it = done.find(base); it != done.end()) {
         return it->second;
     }
@@ -138,6 +140,16 @@ std::string register_base(const std::string& base) {
     return regular ? register_family(index, base, index.at(*regular)) : std::string();
 }
 
+// standard_sans() while the lock is held.
+std::string sans_locked() {
+    static std::optional<std::string> family;
+    if (!family) {
+        std::string registered = register_base("liberationsans");
+        family = registered.empty() ? std::string(HELVETICA) : registered;
+    }
+    return *family;
+}
+
 std::string resolve_uncached(std::string_view family) {
     const auto& index = font_index();
     std::string base = normalise_font_name(family);
@@ -152,10 +164,10 @@ std::string resolve_uncached(std::string_view family) {
         }
     }
     if (!regular) {
-        return standard_sans();
+        return sans_locked();
     }
     std::string registered = register_family(index, base, index.at(*regular));
-    return registered.empty() ? standard_sans() : registered;
+    return registered.empty() ? sans_locked() : registered;
 }
 
 }  // namespace
@@ -225,10 +237,9 @@ const std::map<std::string, fs::path>& font_index() {
 }
 
 std::string standard_sans() {
-    std::lock_guard guard(font_lock());
     static const std::string family = [] {
-        std::string registered = register_base("liberationsans");
-        return registered.empty() ? std::string(HELVETICA) : registered;
+        std::unique_lock guard(font_lock());
+        return sans_locked();
     }();
     return family;
 }
@@ -237,13 +248,20 @@ std::string resolve_font(std::string_view family) {
     if (family.empty()) {
         return standard_sans();
     }
-    std::lock_guard guard(font_lock());
+    // The results have a lock of their own: a lookup must not wait for the writers that
+    // hold font_lock(), only a registration does.
+    static std::mutex cache_lock;
     static std::unordered_map<std::string, std::string> cache;
     const std::string key(family);
-    if (const auto it = cache.find(key); it != cache.end()) {
-        return it->second;
+    {
+        std::lock_guard guard(cache_lock);
+        if (const auto it = cache.find(key); it != cache.end()) {
+            return it->second;
+        }
     }
+    std::unique_lock registering(font_lock());
     std::string resolved = resolve_uncached(family);
+    std::lock_guard guard(cache_lock);
     cache.emplace(key, resolved);
     return resolved;
 }

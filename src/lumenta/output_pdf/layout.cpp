@@ -10,12 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <numeric>
+#include <shared_mutex>
 #include <stdexcept>
 #include <system_error>
 
 #include "lumenta/output_pdf/font_map.h"
+#include "lumenta/output_pdf/fonts.h"
 #include "lumenta/output_pdf/handles.h"
 #include "lumenta/output_pdf/jpeg_image.h"
 #include "lumenta/output_pdf/paragraph_layout.h"
@@ -26,8 +27,6 @@
 namespace lumenta::output_pdf {
 
 namespace fs = std::filesystem;
-
-namespace {}  // namespace
 
 namespace detail {
 
@@ -383,65 +382,68 @@ void make_id_reproducible(const fs::path& pdf) {
 LayoutReport write_pdf(const Story& story, const PageSetup& setup, const DocumentInfo& info,
                        const PageCallback& on_page, const fs::path& output, util::IfTaken if_taken,
                        unsigned threads) {
-    std::lock_guard guard(detail::font_lock());
+    util::PendingFile file(output, if_taken);
+    LayoutReport report = write_pdf(story, setup, info, on_page, file, threads);
+    report.path = file.commit();
+    return report;
+}
+
+LayoutReport write_pdf(const Story& story, const PageSetup& setup, const DocumentInfo& info,
+                       const PageCallback& on_page, util::PendingFile& file, unsigned threads) {
+    const fs::path& output = file.target();
+    detail::standard_sans();  // registered before the lock is taken: see standard_sans()
+    std::shared_lock guard(detail::font_lock());
+    const detail::FontMapLease maps;
     LayoutReport report;
-    {
-        util::PendingFile file(output, if_taken);
-        SurfacePtr surface(
-            cairo_pdf_surface_create(file.temp_path().c_str(), setup.width, setup.height));
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-            write_failed(output, cairo_status_to_string(cairo_surface_status(surface.get())));
-        }
-        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, info.title.c_str());
-        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR,
-                                       info.author.c_str());
-        if (info.date) {
-            const std::string date = pdf_date(*info.date);
-            cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE,
-                                           date.c_str());
-            cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE,
-                                           date.c_str());
-        }
-        CairoPtr cr(cairo_create(surface.get()));
-        const PangoContextPtr pango = detail::make_layout_context(detail::process_font_map());
-        pango_cairo_update_context(cr.get(), pango.get());
-        detail::Shaper shaper(shape_jobs(story, setup), threads);
-        detail::LineCache lines;
-        Flow flow{cr.get(), pango.get(), shaper, lines, setup,
-                  on_page,  {},          0,      false, setup.margin_top};
-        for (const Flowable& item : story) {
-            std::visit(
-                [&](const auto& f) {
-                    using T = std::decay_t<decltype(f)>;
-                    if constexpr (std::is_same_v<T, Paragraph>) {
-                        flow_paragraph(flow, f);
-                    } else if constexpr (std::is_same_v<T, Gap>) {
-                        flow_gap(flow, f);
-                    } else if constexpr (std::is_same_v<T, PageBreak>) {
-                        flow.close_page();
-                    } else if constexpr (std::is_same_v<T, Image>) {
-                        flow_image(flow, f);
-                    } else {
-                        flow_table(flow, f);
-                    }
-                },
-                item);
-        }
-        if (flow.pages == 0) {
-            flow.open_page();  // an empty story still gives one page
-        }
-        flow.close_page();
-        report.pages = flow.pages;
-        cr.reset();
-        cairo_surface_finish(surface.get());
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-            write_failed(output, cairo_status_to_string(cairo_surface_status(surface.get())));
-        }
-        surface.reset();
-        if (info.date) {
-            make_id_reproducible(file.temp_path());
-        }
-        report.path = file.commit();
+    SurfacePtr surface(
+        cairo_pdf_surface_create(file.temp_path().c_str(), setup.width, setup.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        write_failed(output, cairo_status_to_string(cairo_surface_status(surface.get())));
+    }
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR, info.author.c_str());
+    if (info.date) {
+        const std::string date = pdf_date(*info.date);
+        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
+    }
+    CairoPtr cr(cairo_create(surface.get()));
+    const PangoContextPtr pango = detail::make_layout_context(maps.page());
+    pango_cairo_update_context(cr.get(), pango.get());
+    detail::Shaper shaper(shape_jobs(story, setup), threads, maps);
+    detail::LineCache lines;
+    Flow flow{cr.get(), pango.get(), shaper, lines, setup, on_page, {}, 0, false, setup.margin_top};
+    for (const Flowable& item : story) {
+        std::visit(
+            [&](const auto& f) {
+                using T = std::decay_t<decltype(f)>;
+                if constexpr (std::is_same_v<T, Paragraph>) {
+                    flow_paragraph(flow, f);
+                } else if constexpr (std::is_same_v<T, Gap>) {
+                    flow_gap(flow, f);
+                } else if constexpr (std::is_same_v<T, PageBreak>) {
+                    flow.close_page();
+                } else if constexpr (std::is_same_v<T, Image>) {
+                    flow_image(flow, f);
+                } else {
+                    flow_table(flow, f);
+                }
+            },
+            item);
+    }
+    if (flow.pages == 0) {
+        flow.open_page();  // an empty story still gives one page
+    }
+    flow.close_page();
+    report.pages = flow.pages;
+    cr.reset();
+    cairo_surface_finish(surface.get());
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        write_failed(output, cairo_status_to_string(cairo_surface_status(surface.get())));
+    }
+    surface.reset();
+    if (info.date) {
+        make_id_reproducible(file.temp_path());
     }
     return report;
 }

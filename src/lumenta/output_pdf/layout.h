@@ -65,12 +65,16 @@ struct LayoutReport {
 // existing file is kept and the PDF takes the first free numbered name. Throws
 // std::runtime_error (message in German) when the file cannot be written or an image cannot
 // be read. The paragraphs are shaped on `threads` threads (0: one per core, at most 8;
-// detail::Shaper). The parallel test gives the same bytes for any thread count, but a
-// justified paragraph of the appendix has been seen to break differently between runs with
-// several threads, so the redline writer shapes on one.
+// detail::Shaper); the file is the same for any thread count. Several threads may write
+// PDFs at the same time (each writer has font maps of its own, detail::FontMapLease).
 LayoutReport write_pdf(const Story& story, const PageSetup& setup, const DocumentInfo& info,
                        const PageCallback& on_page, const std::filesystem::path& output,
                        util::IfTaken if_taken = util::IfTaken::replace, unsigned threads = 0);
+
+// The same written to the temporary file of `file` (replacing what it holds), which is left to
+// the caller to commit; the report's path is empty.
+LayoutReport write_pdf(const Story& story, const PageSetup& setup, const DocumentInfo& info,
+                       const PageCallback& on_page, util::PendingFile& file, unsigned threads = 0);
 
 // Draws the runs as one line without wrapping, its baseline at y. With Align::right the line
 // ends at x, with Align::center it is centred on x, otherwise it starts at x. A `slot` from 0

@@ -3,6 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -156,6 +158,54 @@ void justify_lines(PangoLayout* layout) {
     }
 }
 
+// Serialises pango's first computation of a font's metrics, process-wide (see prepare_fonts).
+std::mutex& metrics_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void compute_metrics(PangoFont* font, PangoLanguage* language) {
+    if (font != nullptr) {
+        pango_font_metrics_unref(pango_font_get_metrics(font, language));
+    }
+}
+
+// Pango computes the metrics of a font for a language once and keeps them in the font. While
+// it computes them it sets a flag of its own for the whole process, and any other thread that
+// computes the metrics of a font meanwhile leaves out the derived ones: the approximate
+// character width stays 0. That width sets the margin within which the line breaking measures
+// a break by shaping the text up to it; without it the break is measured by summed character
+// widths, and a line near the full width can break one word earlier or later. A font map
+// lives for the process, so such a font breaks differently for every later layout too.
+// Therefore every font the layout will use gets its metrics here, one thread at a time,
+// before the layout shapes: the layout itself then only reads them. The fonts are those of
+// the layout's text itemised as the layout itemises it (its attributes after its font
+// description), and the font description's own font (the height of an empty layout).
+void prepare_fonts(PangoLayout* layout, const PangoFontDescription* desc) {
+    PangoContext* context = pango_layout_get_context(layout);
+    const char* text = pango_layout_get_text(layout);
+    const int length = static_cast<int>(std::strlen(text));
+    AttrListPtr attrs(pango_attr_list_copy(pango_layout_get_attributes(layout)));
+    if (!attrs) {
+        attrs.reset(pango_attr_list_new());
+    }
+    pango_attr_list_insert_before(attrs.get(), pango_attr_font_desc_new(desc));
+    GList* items = pango_itemize(context, text, 0, length, attrs.get(), nullptr);
+    {
+        std::lock_guard guard(metrics_lock());
+        for (GList* i = items; i != nullptr; i = i->next) {
+            const auto* item = static_cast<PangoItem*>(i->data);
+            compute_metrics(item->analysis.font, item->analysis.language);
+        }
+        PangoFont* own = pango_context_load_font(context, desc);
+        compute_metrics(own, pango_context_get_language(context));
+        if (own != nullptr) {
+            g_object_unref(own);
+        }
+    }
+    g_list_free_full(items, [](gpointer item) { pango_item_free(static_cast<PangoItem*>(item)); });
+}
+
 }  // namespace
 
 void set_runs(PangoLayout* layout, const ParagraphStyle& style, const std::vector<Run>& runs) {
@@ -174,6 +224,7 @@ void set_runs(PangoLayout* layout, const ParagraphStyle& style, const std::vecto
     pango_layout_set_font_description(layout, desc.get());
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     pango_layout_set_attributes(layout, attrs.get());
+    prepare_fonts(layout, desc.get());
 }
 
 LaidParagraph lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width) {

@@ -27,6 +27,8 @@ struct LaidParagraph {
 
 // The plain text and attribute list of the runs, for a layout with `style`'s font.
 // Control characters other than tab and line feed become spaces; invalid UTF-8 becomes U+FFFD.
+// The fonts the layout will use are prepared for shaping on several threads at once (their
+// metrics computed one thread at a time); call it before the layout is measured or shaped.
 void set_runs(PangoLayout* layout, const ParagraphStyle& style, const std::vector<Run>& runs);
 
 // Shapes the paragraph into a column `width` points wide.

@@ -20,24 +20,43 @@ std::filesystem::path build_redline_pdf(const engine::CompareResult& result,
         lang, time);
 }
 
+namespace {
+
+// Shaping threads: one per core, at most 8 (the file is the same for any count).
+constexpr unsigned SHAPING_THREADS = 0;
+
+Story redline_story(const engine::CompareResult& result, const appendix::AppendixContent& appendix,
+                    std::string_view lang) {
+    Story story;
+    detail::append_body(story, result, lang);
+    detail::append_appendix(story, appendix, branding::asset_path(branding::LOGO_FULL));
+    return story;
+}
+
+DocumentInfo redline_info(std::chrono::system_clock::time_point time) {
+    DocumentInfo info{"Dokumentenvergleich", "ParaLoom (ORVEL Projektentwicklung GmbH)"};
+    info.date = time;
+    return info;
+}
+
+}  // namespace
+
 std::filesystem::path build_redline_pdf(const engine::CompareResult& result,
                                         const std::filesystem::path& output_path,
                                         const appendix::AppendixContent& appendix,
                                         std::string_view lang,
                                         std::chrono::system_clock::time_point time,
                                         util::IfTaken if_taken) {
-    Story story;
-    detail::append_body(story, result, lang);
-    detail::append_appendix(story, appendix, branding::asset_path(branding::LOGO_FULL));
-    DocumentInfo info{"Dokumentenvergleich", "ParaLoom (ORVEL Projektentwicklung GmbH)"};
-    info.date = time;
-    // Shaped on the calling thread: with several shaping threads the line breaks of a
-    // paragraph in the appendix were seen to differ from run to run, and a result must be
-    // the same file for the same inputs.
-    constexpr unsigned SHAPING_THREADS = 1;
-    return write_pdf(story, PageSetup{}, info, detail::footer(i18n::tr("page", lang)), output_path,
-                     if_taken, SHAPING_THREADS)
-        .path;
+    util::PendingFile file(output_path, if_taken);
+    write_redline_pdf(result, file, appendix, lang, time);
+    return file.commit();
+}
+
+void write_redline_pdf(const engine::CompareResult& result, util::PendingFile& file,
+                       const appendix::AppendixContent& appendix, std::string_view lang,
+                       std::chrono::system_clock::time_point time) {
+    write_pdf(redline_story(result, appendix, lang), PageSetup{}, redline_info(time),
+              detail::footer(i18n::tr("page", lang)), file, SHAPING_THREADS);
 }
 
 }  // namespace lumenta::output_pdf

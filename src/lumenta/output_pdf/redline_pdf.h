@@ -31,4 +31,11 @@ std::filesystem::path build_redline_pdf(const engine::CompareResult& result,
                                         std::chrono::system_clock::time_point time,
                                         util::IfTaken if_taken = util::IfTaken::next_number);
 
+// The same PDF written to the temporary file of `file` (replacing what it holds); committing
+// it is left to the caller. The bytes are those build_redline_pdf writes for the same
+// arguments.
+void write_redline_pdf(const engine::CompareResult& result, util::PendingFile& file,
+                       const appendix::AppendixContent& appendix, std::string_view lang,
+                       std::chrono::system_clock::time_point time);
+
 }  // namespace lumenta::output_pdf

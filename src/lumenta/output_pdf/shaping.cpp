@@ -6,8 +6,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "lumenta/output_pdf/font_map.h"
-
 namespace lumenta::output_pdf::detail {
 
 namespace {
@@ -23,12 +21,12 @@ unsigned shaping_threads(unsigned threads) {
     return std::max(1u, threads);
 }
 
-Shaper::Shaper(std::vector<ShapeJob> jobs, unsigned threads)
+Shaper::Shaper(std::vector<ShapeJob> jobs, unsigned threads, const FontMapLease& maps)
     : jobs_(std::move(jobs)), threads_(shaping_threads(threads)) {
     threads_ = static_cast<unsigned>(std::min<std::size_t>(
         threads_, std::max<std::size_t>(1, std::min(jobs_.size(), SHAPE_WINDOW))));
     for (unsigned t = 0; t < threads_; ++t) {
-        contexts_.push_back(make_layout_context(pooled_font_map(t)));
+        contexts_.push_back(make_layout_context(maps.shaping(t)));
     }
 }
 

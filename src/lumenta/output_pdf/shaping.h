@@ -5,7 +5,7 @@
 // The layout asks for the shaped paragraphs one by one, in the order it meets them; the
 // shaper works through the list in windows of SHAPE_WINDOW paragraphs, each window on all
 // its threads at once. Pango objects are never shared between threads: every thread shapes
-// with a font map and context of its own (pooled for the process, see font_map.h), and the
+// with a font map (of the writer's FontMapLease) and context of its own, and the
 // caller's thread draws and frees the results only between windows, while no worker runs.
 // The shaping of a paragraph does not depend on the thread or font map that did it, so the
 // PDF is the same for any thread count (for justified lines see justify_lines in
@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "lumenta/output_pdf/font_map.h"
 #include "lumenta/output_pdf/paragraph_layout.h"
 #include "lumenta/output_pdf/story.h"
 
@@ -33,9 +34,9 @@ unsigned shaping_threads(unsigned threads);
 
 class Shaper {
   public:
-    // The jobs in the order next() will be called; the paragraphs must outlive the shaper.
-    // Call with font_lock() held, and hold it for the shaper's whole life.
-    Shaper(std::vector<ShapeJob> jobs, unsigned threads);
+    // The jobs in the order next() will be called; the paragraphs and `maps` must outlive
+    // the shaper, and no other shaper may use `maps` at the same time.
+    Shaper(std::vector<ShapeJob> jobs, unsigned threads, const FontMapLease& maps);
 
     // The next job's shaped paragraph. `paragraph` must be that job's paragraph: a layout
     // that asks out of order is a programming error (std::logic_error).

@@ -1,7 +1,10 @@
 #include "lumenta/verify/proof_run.h"
 
+#include <future>
+
 #include "lumenta/output_pdf/redline_pdf.h"
 #include "lumenta/platform/temp_dir.h"
+#include "lumenta/util/pending_file.h"
 #include "lumenta/verify/check.h"
 #include "lumenta/verify/coverage.h"
 #include "lumenta/verify/evidence.h"
@@ -72,19 +75,54 @@ appendix::Verification prove_docx(const std::filesystem::path& written,
 }
 
 PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
-                          const ProofJob& job, appendix::Proof proof) {
-    {
+                          const ProofJob& job, const appendix::Proof& proof) {
+    return write_proved_pdf(result, path, job, proof, [&](const std::filesystem::path& draft) {
+        return verify_pdf(draft, result, job.lang);
+    });
+}
+
+PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
+                          const ProofJob& job, appendix::Proof proof, const PdfCheck& check) {
+    util::PendingFile final_file(path, util::IfTaken::next_number);
+    appendix::Proof assumed = proof;
+    assumed.verification = detail::passed_pdf_verification();
+    // The final PDF as it is when the check passes, written while the draft is written and
+    // checked; it takes its name only once the check has given that outcome.
+    std::future<void> speculative = std::async(std::launch::async, [&] {
+        output_pdf::write_redline_pdf(result, final_file, appendix_content(job, result, assumed),
+                                      job.lang, job.time);
+    });
+    try {
         const platform::TempDir work = platform::TempDir::create("paraloom_verify_");
         const auto draft = output_pdf::build_redline_pdf(
             result, work.path() / "draft.pdf", appendix_content(job, result, proof), job.lang,
             job.time, util::IfTaken::replace);
-        proof.verification = verify_pdf(draft, result, job.lang);
+        proof.verification = check(draft);
+    } catch (...) {
+        speculative.wait();
+        throw;
     }
-    PdfProof out;
-    out.verification = proof.verification;
-    out.path = output_pdf::build_redline_pdf(result, path, appendix_content(job, result, proof),
-                                             job.lang, job.time);
-    return out;
+    speculative.get();
+    if (!detail::is_passed_pdf_verification(proof.verification)) {
+        output_pdf::write_redline_pdf(result, final_file, appendix_content(job, result, proof),
+                                      job.lang, job.time);
+    }
+    return {final_file.commit(), proof.verification};
 }
+
+namespace detail {
+
+appendix::Verification passed_pdf_verification() {
+    appendix::Verification v;
+    v.checks.push_back({appendix::Check::pdf_text, std::nullopt});
+    return v;
+}
+
+bool is_passed_pdf_verification(const appendix::Verification& v) {
+    return v.excepted == 0 && v.checks.size() == 1 &&
+           v.checks.front().check == appendix::Check::pdf_text && v.checks.front().ok();
+}
+
+}  // namespace detail
 
 }  // namespace lumenta::verify

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,28 @@ struct PdfProof {
 };
 
 // Writes the standard redline PDF of `result` at `path` (the next free numbered name when it
-// is taken) with a checked appendix: laid out once in a working folder and checked there,
-// then laid out again with the outcome. The layout does not depend on the outcome before the
-// appendix, so the check holds for the file written.
+// is taken) with a checked appendix: a draft is laid out in a working folder and checked
+// there (verify_pdf), and the PDF written carries the outcome. The layout does not depend on
+// the outcome before the appendix, so the check holds for the file written. The file is the
+// same as when the draft is checked first and the PDF laid out after it: the PDF with a
+// passing outcome is laid out while the draft is, and again only when the check fails. No
+// file but the finished one is left under its name or beside it, also on failure.
 PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
-                          const ProofJob& job, appendix::Proof proof);
+                          const ProofJob& job, const appendix::Proof& proof);
+
+// The check of a draft PDF (for tests: verify_pdf by default).
+using PdfCheck = std::function<appendix::Verification(const std::filesystem::path& draft)>;
+
+// The same with `check` in place of verify_pdf.
+PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
+                          const ProofJob& job, appendix::Proof proof, const PdfCheck& check);
+
+namespace detail {
+
+// The outcome of a PDF check that passed, as verify_pdf gives it.
+appendix::Verification passed_pdf_verification();
+bool is_passed_pdf_verification(const appendix::Verification& v);
+
+}  // namespace detail
 
 }  // namespace lumenta::verify
