@@ -241,17 +241,25 @@ int execute(Run run) {
     const WorkingPaths work = convert_doc_inputs(run.args.alt, run.args.neu, say);
     const fs::path& old_path = work.old_copy.path;
     const fs::path& new_path = work.new_copy.path;
-    native_docx::NativeJob job{old_path,    new_path,        {},
-                               run.options, run.args.author, run.args.lang,
-                               run.detail,  run.args.alt,    run.args.neu};
+    native_docx::NativeJob job;
+    job.old_path = old_path;
+    job.new_path = new_path;
+    job.options = run.options;
+    job.author = run.args.author;
+    job.lang = run.args.lang;
+    job.detail = run.detail;
+    job.display_old = run.args.alt;
+    job.display_new = run.args.neu;
     job.now = run.proof->time();
     run.proof->set_working_paths(old_path, new_path);
 
     std::optional<engine::CompareResult> native_result;
     if (run.args.docx && is_docx(new_path)) {
         job.output_path = result_path(run, ".docx");
-        // The native mode reads the packages its own way; the proof's readings come meanwhile.
+        // The native mode reads the packages its own way; the proof's readings come meanwhile
+        // and give the format count too.
         run.proof->read_ahead();
+        job.count_format_changes = [proof = run.proof] { return proof->format_changes(); };
         if (auto outcome = try_native_word(job, say)) {
             run.proof->docx_written(outcome->path, outcome->result, true,
                                     outcome->unmarked_paragraphs, say);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lumenta/appendix/content.h"
+#include "lumenta/engine/compare.h"
 #include "lumenta/i18n/i18n.h"
 #include "lumenta/verify/native_pdf.h"
 
@@ -187,6 +188,23 @@ void ProofSession::settle_ahead() {
         }
     } catch (const std::exception&) {
     }
+}
+
+int ProofSession::format_changes() {
+    const std::lock_guard lock(mutex_);
+    if (!format_changes_) {
+        settle_ahead();
+        if (!readings_) {
+            readings_ = verify::read_inputs(job_);
+        }
+        verify::Readings& r = *readings_;
+        format_changes_ = engine::compare(r.old_doc.paragraphs, r.new_doc.paragraphs, job_.options,
+                                          &r.old_doc.formats, &r.new_doc.formats)
+                              .format_changes;
+        r.old_doc.formats = {};
+        r.new_doc.formats = {};
+    }
+    return *format_changes_;
 }
 
 void ProofSession::take_readings(extract::ExtractedDocument old_doc,

@@ -40,6 +40,11 @@ class ProofSession {
     // its own way (the native Word mode): the proof then waits for no reading of its own.
     void read_ahead();
 
+    // The format changes of the comparison of the inputs' readings with their paragraph
+    // formats (what the standard comparison counts), counted once; the readings keep no formats
+    // afterwards.
+    int format_changes();
+
     // The readings the comparison used; the first pair given is kept, without its paragraph
     // formats (no proof reads them). When none is given, the session reads the inputs itself
     // when it first needs them.
@@ -82,6 +87,7 @@ class ProofSession {
     std::mutex mutex_;
     std::optional<verify::Readings> readings_;
     std::future<Ahead> ahead_;
+    std::optional<int> format_changes_;
     // The last base proof made and what it was made for (native, unmarked): its fingerprints
     // read both inputs whole, so it is made once per kind.
     std::optional<std::pair<std::pair<bool, std::size_t>, appendix::Proof>> base_proof_;

@@ -40,10 +40,13 @@ OldSide read_old(const std::filesystem::path& path) {
     return old;
 }
 
-// format_changes of a comparison of both documents with their paragraph formats; 0 when
-// either cannot be read that way.
+// format_changes of a comparison of both documents with their paragraph formats (the job's
+// count when it has one); 0 when either cannot be read that way.
 int format_changes(const NativeJob& job) {
     try {
+        if (job.count_format_changes) {
+            return job.count_format_changes();
+        }
         auto old_read =
             std::async(std::launch::async, [&job] { return extract::extract(job.old_path); });
         const auto new_doc = extract::extract(job.new_path);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct NativeJob {
     std::filesystem::path display_new;
     // Time stamp of every revision and of the appendix (local wall-clock time is written).
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+    // The count of format changes that the appendix states (the comparison of both documents
+    // as the standard readers read them, with their paragraph formats), for a caller that
+    // reads them anyway; when empty, the build reads both itself. Called on a thread of the
+    // build's own; a failure counts none.
+    std::function<int()> count_format_changes;
 };
 
 struct NativeOutcome {
