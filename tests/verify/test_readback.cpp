@@ -347,9 +347,12 @@ std::vector<Case> body_cases() {
     };
 }
 
-ReadBack streamed(const fs::path& file, std::size_t batch, ReadBackRoad expected_road) {
+using verify::detail::ViewsAtOnce;
+
+ReadBack streamed(const fs::path& file, std::size_t batch, ReadBackRoad expected_road,
+                  ViewsAtOnce at_once = ViewsAtOnce::one_pass) {
     ReadBackRoad road = ReadBackRoad::tree;
-    ReadBack back = verify::detail::read_back_docx(file, batch, &road);
+    ReadBack back = verify::detail::read_back_docx(file, batch, &road, at_once);
     EXPECT_EQ(road, expected_road);
     return back;
 }
@@ -371,6 +374,8 @@ TEST(ReadBackStream, HandMadeBodiesReadAsTheTreeReadsThem) {
         for (const std::size_t batch : BATCHES) {
             SCOPED_TRACE(batch);
             expect_same(streamed(file, batch, ReadBackRoad::stream), want);
+            expect_same(streamed(file, batch, ReadBackRoad::stream, ViewsAtOnce::two_threads),
+                        want);
         }
     }
 }
@@ -476,6 +481,7 @@ TEST(ReadBackStream, MainPartsOutsideTheBody) {
         verify_test::edit_main_part(file, [&](std::string) { return part.xml; });
         const ReadBack want = reference::read_back(file);
         expect_same(streamed(file, 2, part.road), want);
+        expect_same(streamed(file, 2, part.road, ViewsAtOnce::two_threads), want);
     }
 }
 
@@ -592,7 +598,8 @@ TEST(ReadBackStream, CorpusResultsReadAsTheTreeReadsThem) {
             expect_same(
                 streamed(*file, verify::detail::READ_BACK_BATCH_BLOCKS, ReadBackRoad::stream),
                 *want);
-            expect_same(verify::detail::read_back_docx(*file, 1), *want);
+            expect_same(streamed(*file, 1, ReadBackRoad::stream, ViewsAtOnce::two_threads), *want);
+            expect_same(verify::read_back_docx(*file), *want);
             ++compared;
         }
     }

@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "lumenta/extract/docx_detail.h"
@@ -160,10 +162,15 @@ void join_paragraphs(xmlNode* container, View view) {
     }
 }
 
+// A new paragraph holding SENTINEL, not yet in the tree. Its elements take the declaration
+// of the main namespace in scope at `body`, so that no sentinel adds one to the root.
 xmlNode* sentinel(xmlNode* body) {
-    xmlNode* p = package::new_element(body, W_NS, "p");
-    xmlNode* r = package::append_element(p, W_NS, "r");
-    package::set_text(package::append_element(r, W_NS, "t"), SENTINEL);
+    xmlNs* w = package::ensure_namespace(body, W_NS);
+    const auto name = [](const char* s) { return reinterpret_cast<const xmlChar*>(s); };
+    const std::string text(SENTINEL);
+    xmlNode* p = xmlNewDocNode(body->doc, w, name("p"), nullptr);
+    xmlNode* r = xmlNewChild(p, w, name("r"), nullptr);
+    xmlNewTextChild(r, w, name("t"), name(text.c_str()));
     return p;
 }
 
@@ -635,15 +642,24 @@ bool is_markup_node(const xmlNode* node) {
            node->type == XML_CDATA_SECTION_NODE || node->type == XML_ELEMENT_NODE;
 }
 
-// The stream road: one pass, both views. Throws StreamRefused for input it does not take.
+// What one stream pass read: the paragraphs of each view asked for, in the order asked.
+struct StreamRead {
+    std::vector<std::vector<std::string>> views;
+    bool appendix_found = false;  // in the last view
+};
+
+// The stream road: one pass over the main part for the given views. Throws StreamRefused for
+// input it does not take.
 class StreamPass {
   public:
-    StreamPass(const fs::path& file, std::size_t batch_blocks)
-        : file_(file),
-          accepted_(View::accepted, batch_blocks, file),
-          rejected_(View::rejected, batch_blocks, file) {}
+    StreamPass(const fs::path& file, std::size_t batch_blocks, const std::vector<View>& views)
+        : file_(file) {
+        for (const View view : views) {
+            views_.push_back(std::make_unique<ViewPass>(view, batch_blocks, file));
+        }
+    }
 
-    ReadBack run() {
+    StreamRead run() {
         const package::ZipReader zip(file_);
         if (extract::docx::main_part_name(zip) != MAIN_PART) {
             throw StreamRefused{};
@@ -664,11 +680,12 @@ class StreamPass {
         if (input.failed() || !body_seen_) {
             throw StreamRefused{};
         }
-        ReadBack back;
-        back.accepted = accepted_.close();
-        back.rejected = rejected_.close();
-        back.appendix_found = accepted_.appendix_found();
-        return back;
+        StreamRead read;
+        for (const auto& view : views_) {
+            read.views.push_back(view->close());
+            read.appendix_found = view->appendix_found();
+        }
+        return read;
     }
 
   private:
@@ -754,27 +771,31 @@ class StreamPass {
         }
     }
 
-    // A child of the body: an element goes to both views; other markup counts only for the
+    // A child of the body: an element goes to every view; other markup counts only for the
     // marks, as no view removes it.
     void take_block(const xmlNode* block) {
         if (block->type == XML_ELEMENT_NODE) {
-            for (ViewPass* view : {&accepted_, &rejected_}) {
+            for (const auto& view : views_) {
                 Scratch& s = view->scratch();
                 xmlNode* copy = s.copy(block, true, 3);
                 xmlAddChild(s.body, copy);
                 view->add(copy);
             }
         } else if (is_markup_node(block) && probe_marks(block, 3)) {
-            accepted_.note_marks();
-            rejected_.note_marks();
+            note_marks();
         }
     }
 
     // Anything outside the body: counts only for the marks.
     void take_outside(const xmlNode* node) {
         if (is_markup_node(node) && probe_marks(node, 2)) {
-            accepted_.note_marks();
-            rejected_.note_marks();
+            note_marks();
+        }
+    }
+
+    void note_marks() {
+        for (const auto& view : views_) {
+            view->note_marks();
         }
     }
 
@@ -796,13 +817,16 @@ class StreamPass {
         return marks;
     }
 
-    std::array<Scratch*, 3> scratches() {
-        return {&accepted_.scratch(), &rejected_.scratch(), &probe_};
+    std::vector<Scratch*> scratches() {
+        std::vector<Scratch*> all{&probe_};
+        for (const auto& view : views_) {
+            all.push_back(&view->scratch());
+        }
+        return all;
     }
 
     const fs::path& file_;
-    ViewPass accepted_;
-    ViewPass rejected_;
+    std::vector<std::unique_ptr<ViewPass>> views_;
     Scratch probe_;
     bool root_seen_ = false;
     bool body_seen_ = false;
@@ -813,10 +837,44 @@ class StreamPass {
 
 namespace detail {
 
-ReadBack read_back_docx(const fs::path& redline, std::size_t batch_blocks, ReadBackRoad* road) {
+namespace {
+
+// The stream road for both views: one pass, or one pass per view on two threads.
+ReadBack read_back_stream(const fs::path& redline, std::size_t batch_blocks, bool two_threads) {
+    ReadBack back;
+    if (two_threads) {
+        xmlInitParser();
+        auto rejected = std::async(std::launch::async, [&] {
+            return StreamPass(redline, batch_blocks, {View::rejected}).run();
+        });
+        StreamRead accepted_read;
+        try {
+            accepted_read = StreamPass(redline, batch_blocks, {View::accepted}).run();
+        } catch (...) {
+            rejected.wait();
+            throw;
+        }
+        StreamRead rejected_read = rejected.get();
+        back.accepted = std::move(accepted_read.views.front());
+        back.rejected = std::move(rejected_read.views.front());
+        back.appendix_found = rejected_read.appendix_found;
+        return back;
+    }
+    StreamRead read = StreamPass(redline, batch_blocks, {View::accepted, View::rejected}).run();
+    back.accepted = std::move(read.views[0]);
+    back.rejected = std::move(read.views[1]);
+    back.appendix_found = read.appendix_found;
+    return back;
+}
+
+}  // namespace
+
+ReadBack read_back_docx(const fs::path& redline, std::size_t batch_blocks, ReadBackRoad* road,
+                        ViewsAtOnce at_once) {
+    const bool two_threads = at_once == ViewsAtOnce::two_threads;
     try {
-        StreamPass pass(redline, std::max<std::size_t>(batch_blocks, 1));
-        ReadBack back = pass.run();
+        ReadBack back =
+            read_back_stream(redline, std::max<std::size_t>(batch_blocks, 1), two_threads);
         if (road != nullptr) {
             *road = ReadBackRoad::stream;
         }
@@ -834,7 +892,18 @@ ReadBack read_back_docx(const fs::path& redline, std::size_t batch_blocks, ReadB
 }  // namespace detail
 
 ReadBack read_back_docx(const fs::path& redline) {
-    return detail::read_back_docx(redline, detail::READ_BACK_BATCH_BLOCKS);
+    bool two_threads = false;
+    try {
+        const package::ZipReader zip(redline);
+        const auto index = entry_index(zip, MAIN_PART);
+        two_threads = index && zip.entries()[*index].size <= detail::TWO_THREADS_MAX_PART_BYTES &&
+                      std::thread::hardware_concurrency() >= 2;
+    } catch (const std::runtime_error&) {
+        // The read-back itself gives the error.
+    }
+    return detail::read_back_docx(
+        redline, detail::READ_BACK_BATCH_BLOCKS, nullptr,
+        two_threads ? detail::ViewsAtOnce::two_threads : detail::ViewsAtOnce::one_pass);
 }
 
 }  // namespace lumenta::verify

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,10 +45,22 @@ enum class ReadBackRoad {
 // value >= 1 gives the same result).
 inline constexpr std::size_t READ_BACK_BATCH_BLOCKS = 512;
 
+// How the stream road reads the two views: in one pass, or in one pass each on two threads.
+enum class ViewsAtOnce { one_pass, two_threads };
+
+// Main parts up to this size (inflated bytes, as declared in the package) have their two
+// views read on two threads when the machine has two cores or more; larger ones in one pass.
+// Memory does not decide it: a pass holds one batch of blocks whatever the part's size, so a
+// second pass costs a second batch (about 1 MB for ordinary paragraphs; the largest single
+// block twice for a document that is one huge table). The bound keeps the second inflating
+// and parsing of the part, which the two threads cost in processor time, to ordinary
+// documents (64 MiB is some 600,000 short paragraphs).
+inline constexpr std::uint64_t TWO_THREADS_MAX_PART_BYTES = 64ull << 20;
+
 // read_back_docx with batches of at most `batch_blocks` (>= 1) body blocks; `road`, when
 // given, receives the road taken.
 ReadBack read_back_docx(const std::filesystem::path& redline, std::size_t batch_blocks,
-                        ReadBackRoad* road = nullptr);
+                        ReadBackRoad* road = nullptr, ViewsAtOnce at_once = ViewsAtOnce::one_pass);
 
 }  // namespace detail
 
