@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,6 +71,54 @@ TEST(PdfLines, SpaceGlyphDrawnOverALigatureEndsNoWord) {
             {box(0, 5, t, b, "a", 10), box(5, 7.8, t, b, " ", 10), box(7.8, 12, t, b, "b", 10)},
             842)),
         std::vector<std::string>{"a b"});
+}
+
+// One glyph per character of `text` from x, each `width` wide, in font `font`.
+std::vector<PdfChar> run(double x, double top, const std::string& text, double size, double width,
+                         const std::string& font) {
+    std::vector<PdfChar> out;
+    const auto name = std::make_shared<const std::string>(font);
+    for (const char c : text) {
+        out.push_back(PdfChar{x, x + width, top, top + size, size, std::string(1, c), name});
+        x += width;
+    }
+    return out;
+}
+
+TEST(PdfLines, SpacesOfAnotherLayerAndLeaderDots) {
+    const struct {
+        const char* shows;
+        std::vector<PdfChar> chars;
+        std::string line;
+    } cases[] = {
+        // A form's blank line: a space glyph of the label font, drawn under the value.
+        {"space of another font under touching letters",
+         [] {
+             auto c = run(100, 283, "my_grade", 12, 6, "Times");
+             c.push_back(PdfChar{123, 126, 282.8, 300, 14, " ",
+                                 std::make_shared<const std::string>("Label")});
+             return c;
+         }(),
+         "my_grade"},
+        {"space of the letters' own font still ends the word",
+         [] {
+             auto c = run(100, 283, "my_grade", 12, 6, "Times");
+             c.push_back(PdfChar{123, 126, 283, 295, 12, " ",
+                                 std::make_shared<const std::string>("Times")});
+             return c;
+         }(),
+         "my_g rade"},
+        // Contents: the dots run into the page number, which is a word of its own.
+        {"leader before the page number", run(72, 100, "Intro ......12", 10, 4, "Sans"),
+         "Intro ...... 12"},
+        {"an ellipsis of three dots stays in its word", run(72, 100, "wait...now", 10, 4, "Sans"),
+         "wait...now"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(texts(pdf_chars_to_line_fragments(c.chars, 842)),
+                  std::vector<std::string>{c.line})
+            << c.shows;
+    }
 }
 
 TEST(PdfLines, TypesetChemistryAndLigaturesReadWhole) {
@@ -288,6 +337,59 @@ TEST(PdfLines, RotatedRunsReadAsTheirOwnLines) {
     EXPECT_EQ(doc.paragraphs.back(), "jbell on DSK");
     for (std::size_t i = 1; i + 1 < doc.paragraphs.size(); ++i)
         EXPECT_TRUE(doc.paragraphs[i].starts_with("Body line ")) << doc.paragraphs[i];
+}
+
+// The label of an illustration set on a slanted baseline beside the body text reads as a
+// line of its own, apart from the body lines it crosses, which stay whole.
+TEST(PdfLines, SlantedTextReadsApartFromTheLinesItCrosses) {
+    PdfPage page;
+    page.width = 595;
+    page.height = 842;
+    std::string body;
+    for (int i = 0; i < 8; ++i) {
+        const std::string line = "body line " + std::to_string(i) + " of the text";
+        put(page, 72, 300 + 12.0 * i, line);
+        body += (i > 0 ? " " : "") + line;
+    }
+    // 10 degrees clockwise from x = 140 down across three body lines, 4 pt glyphs 2 pt wide.
+    const double angle = 10 * 3.14159265358979 / 180, cs = std::cos(angle), sn = std::sin(angle),
+                 w = 2, h = 4;
+    double ox = 140, oy = 320;
+    for (const char c : std::string("Lift your arm up slowly")) {
+        PdfChar ch{ox,
+                   ox + w * cs + h * sn,
+                   oy - h * cs,
+                   oy + w * sn,
+                   h,
+                   std::string(1, c),
+                   std::make_shared<const std::string>("Rounded")};
+        ch.skew = 10;
+        ch.word_gap = 0.3;
+        page.chars.push_back(std::move(ch));
+        ox += w * cs;
+        oy += w * sn;
+    }
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    EXPECT_EQ(pdf_document(content, "slanted.pdf", true).paragraphs,
+              (std::vector<std::string>{body, "Lift your arm up slowly"}));
+}
+
+// An empty paragraph carried over a page end stands at the top of the next page: that
+// page's first line starts one line below the top that the other pages share.
+TEST(PdfLines, EmptyParagraphAtThePageTop) {
+    PdfContent content;
+    for (const double first : {300.0, 300.0, 312.0}) {
+        PdfPage page = page_with({});
+        put(page, 72, first, "This paragraph runs over");
+        put(page, 72, first + 12, "two lines.");
+        content.pages.push_back(page);
+    }
+    content.page_count = 3;
+    const std::string p = "This paragraph runs over two lines.";
+    EXPECT_EQ(pdf_document(content, "pages.pdf", true).paragraphs,
+              (std::vector<std::string>{p, p, "", p}));
 }
 
 // Labels of a form with values beside them, the values set wherever the label ends, read

@@ -31,6 +31,9 @@ struct PdfChar {
     // right: 0, 90 (reads downwards), 180 (upside down) or 270 (reads upwards); the nearest
     // of these for text set at another angle.
     int rotation = 0;
+    // How far the baseline is turned from `rotation`, in degrees, -45 to 45 (clockwise
+    // positive): 0 for text set square to the page.
+    double skew = 0;
 
     double height() const { return bottom - top; }
     const std::string& fontname() const {

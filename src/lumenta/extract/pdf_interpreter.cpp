@@ -388,6 +388,7 @@ void Interpreter::show(const std::string& bytes) {
             ch.text = g.text;
             ch.font = font.shared_name;
             ch.rotation = rotation;
+            ch.skew = std::isfinite(angle) ? std::remainder(angle, 90.0) : 0;
             run_.page.chars.push_back(std::move(ch));
         }
         x += w + (ts.char_spacing + (g.single_byte_space ? ts.word_spacing : 0)) * ts.h_scale;

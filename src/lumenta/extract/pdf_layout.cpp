@@ -79,6 +79,21 @@ bool is_overdrawn_space(const PdfChar& prev, const PdfChar& space) {
     return w > 0 && prev.x1 - space.x0 > 0.5 * w;
 }
 
+// Same font and (within 5 %) the same size: glyphs of one run of text.
+bool same_run_style(const PdfChar& a, const PdfChar& b) {
+    return a.fontname() == b.fontname() &&
+           std::abs(a.size - b.size) <= 0.05 * std::max(a.size, b.size);
+}
+
+// A space glyph between two touching letters of one font and size, the space itself of
+// another font or size (as a form's blank line of spaces lies under the value written into
+// it): the space belongs to another layer of the page and ends no word. `next` is the
+// next non-blank glyph of the line (null when there is none).
+bool is_foreign_space(const PdfChar& prev, const PdfChar& space, const PdfChar* next) {
+    return next && same_run_style(prev, *next) && !same_run_style(prev, space) &&
+           next->x0 - prev.x1 <= space_gap(*next) && space.x0 <= next->x0 && space.x1 >= prev.x1;
+}
+
 // Digits and the usual note symbols: what a footnote mark is made of.
 bool is_mark_text(std::string_view t) {
     if (t.empty())
@@ -121,6 +136,10 @@ bool is_raised_mark(const PdfChar& prev, const CharRef& c, const RowBase& base) 
            !is_mark_text(prev.text) && !is_blank(prev.text);
 }
 
+// Full stops in a row that make a leader (a table of contents' dots before the page
+// number): the leader is a word of its own, so the number after it is one too.
+constexpr std::size_t LEADER_DOTS = 4;
+
 // `row` holds the characters of one visual line (or of one column's part of it).
 // `split_marks`: raised footnote marks get a space before them instead of being glued onto
 // the word they follow (the page has a footnote area).
@@ -140,15 +159,26 @@ LineFragment make_fragment(std::vector<CharRef>& row, double page_height,
         frag.first_word_x1 = row.front().ch->x1;
     }
     std::size_t kept = 1;
+    // Full stops in a row up to the previous glyph: a leader of dots ends its word.
+    std::size_t dots = row.front().ch->text == "." ? 1 : 0;
     for (std::size_t i = 1; i < row.size(); ++i) {
         const PdfChar& c = *row[i].ch;
         const PdfChar& prev = *row[kept - 1].ch;
         const bool blank = is_blank(c.text);
         if (is_repeat(prev, c) || (blank && is_overdrawn_space(prev, c)))
             continue;
+        if (blank && !is_blank(prev.text)) {
+            std::size_t k = i + 1;
+            while (k < row.size() && is_blank(row[k].ch->text))
+                ++k;
+            if (is_foreign_space(prev, c, k < row.size() ? row[k].ch : nullptr))
+                continue;
+        }
         row[kept++] = row[i];
-        const bool gap =
-            c.x0 - prev.x1 > space_gap(c) || (split_marks && is_raised_mark(prev, row[i], base));
+        const bool leader_end = dots >= LEADER_DOTS && c.text != "." && !blank;
+        dots = c.text == "." ? dots + 1 : 0;
+        const bool gap = c.x0 - prev.x1 > space_gap(c) || leader_end ||
+                         (split_marks && is_raised_mark(prev, row[i], base));
         if (gap && !blank && !frag.text.ends_with(' '))
             frag.text += ' ';
         frag.text += c.text;
@@ -689,7 +719,7 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
     std::vector<CharRef> aside_refs[3];
     if (rotated) {
         std::erase_if(refs, [&](const CharRef& r) {
-            if (r.ch->rotation == 0)
+            if (!is_turned(*r.ch))
                 return false;
             aside_refs[2].push_back(r);
             return true;

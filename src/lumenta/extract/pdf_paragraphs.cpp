@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "lumenta/text/unicode.h"
 
@@ -20,6 +21,10 @@ constexpr double GAP_FACTOR = 1.15;
 constexpr double SAME_EDGE = 0.3;
 // Empty paragraphs read from one gap at most.
 constexpr std::size_t MAX_BLANK_LINES = 10;
+// An extra space between paragraphs within this share of one line pitch is a whole line.
+constexpr double WHOLE_LINE = 0.1;
+// Tops of the highest lines of two pages within this many points are one text-area top.
+constexpr double SAME_PAGE_TOP = 2.0;
 
 char32_t first_char(std::string_view s) {
     std::size_t n = s.empty() ? 0 : 1;
@@ -245,6 +250,8 @@ bool continues_paragraph(const BodyLine& prev, double own_pitch, const BodyLine&
 
 double usual_paragraph_gap(const std::vector<BodyLine>& lines, double line_pitch) {
     std::map<long, std::size_t> counts;  // extra space in half points
+    std::map<long, double> in_lines;     // that extra space in line pitches (the first met)
+    bool unspaced_end = false;           // a paragraph ends with no extra space after it
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const TextBlock& a = *lines[i - 1].block;
         const TextBlock& b = *lines[i].block;
@@ -253,8 +260,20 @@ double usual_paragraph_gap(const std::vector<BodyLine>& lines, double line_pitch
             continue;
         }
         const double extra = (b.bbox.bottom - a.bbox.bottom) - line_pitch * a.size;
-        if (extra > 0.5 && extra < 4 * a.size)
-            ++counts[std::lround(extra * 2)];
+        if (extra > 0.5 && extra < 4 * a.size) {
+            const long key = std::lround(extra * 2);
+            ++counts[key];
+            in_lines.emplace(key, extra / (line_pitch * a.size));
+        }
+        // The next line's first word would have fitted, and the text shows no word broken
+        // or running on: `a` ends its paragraph.
+        const double first_word = std::max(0.0, b.first_word_x1 - b.first_word_x0);
+        if (std::abs(extra) <= 0.5 && !a.table_row && !b.table_row &&
+            a.bbox.right + 0.25 * a.size + first_word < a.column_right - a.size &&
+            !is_hyphen_char(last_char(lines[i - 1].text).first) &&
+            !is_lower(first_char(lines[i].text))) {
+            unspaced_end = true;
+        }
     }
     long best = 0;
     std::size_t best_count = 0;
@@ -264,6 +283,10 @@ double usual_paragraph_gap(const std::vector<BodyLine>& lines, double line_pitch
             best_count = n;
         }
     }
+    // The usual extra space is one whole line while some paragraphs end without any: the
+    // paragraphs have no spacing, and the space is an empty paragraph.
+    if (best_count > 0 && unspaced_end && std::abs(in_lines[best] - 1.0) <= WHOLE_LINE)
+        return 0;
     return static_cast<double>(best) / 2.0;
 }
 
@@ -283,9 +306,53 @@ std::size_t blank_lines_between(const BodyLine& prev, const BodyLine& next, doub
     return n >= 1 ? static_cast<std::size_t>(std::min(n, static_cast<double>(MAX_BLANK_LINES))) : 0;
 }
 
+std::optional<double> usual_page_top(const std::vector<BodyLine>& lines) {
+    std::map<std::size_t, double> tops;  // page -> top of its highest body line
+    for (const BodyLine& l : lines) {
+        const TextBlock& b = *l.block;
+        if (b.aside || b.footnote || !std::isfinite(b.bbox.top))
+            continue;
+        const auto [it, fresh] = tops.emplace(l.page, b.bbox.top);
+        if (!fresh)
+            it->second = std::min(it->second, b.bbox.top);
+    }
+    std::vector<double> sorted;
+    for (const auto& [page, top] : tops)
+        sorted.push_back(top);
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i] - sorted[i - 1] <= SAME_PAGE_TOP)
+            return sorted[i - 1];
+    }
+    return std::nullopt;
+}
+
+std::size_t blank_lines_at_page_top(const BodyLine& first, double page_top, double line_pitch,
+                                    double paragraph_gap) {
+    const TextBlock& b = *first.block;
+    if (!(b.size > 0) || b.aside || b.footnote)
+        return 0;
+    const double blank = line_pitch * b.size + paragraph_gap;
+    const double extra = b.bbox.top - page_top;
+    if (!(blank > 0) || !(extra > 0))
+        return 0;
+    const double n = std::floor(extra / blank + 0.35);
+    return n >= 1 ? static_cast<std::size_t>(std::min(n, static_cast<double>(MAX_BLANK_LINES))) : 0;
+}
+
 std::vector<TextFormatPair> assemble_paragraphs(const std::vector<BodyLine>& lines) {
     const double pitch = usual_line_pitch(lines);
     const double paragraph_gap = usual_paragraph_gap(lines, pitch);
+    const std::optional<double> page_top = usual_page_top(lines);
+    // The top of each page's highest body line, for the blank lines at a page's top.
+    std::map<std::size_t, double> highest;
+    for (const BodyLine& l : lines) {
+        if (l.block->aside || l.block->footnote)
+            continue;
+        const auto [it, fresh] = highest.emplace(l.page, l.block->bbox.top);
+        if (!fresh)
+            it->second = std::min(it->second, l.block->bbox.top);
+    }
     std::vector<TextFormatPair> out;
     const BodyLine* prev = nullptr;
     double own_pitch = 0;
@@ -315,7 +382,14 @@ std::vector<TextFormatPair> assemble_paragraphs(const std::vector<BodyLine>& lin
             continue;
         }
         if (prev) {
-            for (std::size_t k = blank_lines_between(*prev, line, pitch, paragraph_gap); k > 0; --k)
+            std::size_t blanks = blank_lines_between(*prev, line, pitch, paragraph_gap);
+            // The first line of a new page that is its highest line: an empty paragraph
+            // that a page break carried over stands above it.
+            if (prev->page != line.page && page_top && highest.count(line.page) &&
+                line.block->bbox.top <= highest[line.page] + SAME_PAGE_TOP) {
+                blanks = blank_lines_at_page_top(line, *page_top, pitch, paragraph_gap);
+            }
+            for (; blanks > 0; --blanks)
                 out.emplace_back(std::string(), ParaFormat{});
         }
         out.emplace_back(line.text, line.format);

@@ -5,6 +5,7 @@
 // continuation) and the page shows no paragraph start.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@ bool continues_paragraph(const BodyLine& prev, double own_pitch, const BodyLine&
                          const BodyLine* after, double line_pitch);
 
 // The most common extra space between the paragraphs of one column, in points (0 when
-// there is none), beyond the usual line pitch.
+// there is none), beyond the usual line pitch; 0 also when that space is one whole line
+// pitch and some paragraph ends with no extra space (the next line's first word would have
+// fitted): then the paragraphs have no spacing and the space is an empty paragraph.
 double usual_paragraph_gap(const std::vector<BodyLine>& lines, double line_pitch);
 
 // Empty paragraphs that the white space between two lines of one column stands for: each
@@ -54,10 +57,21 @@ double usual_paragraph_gap(const std::vector<BodyLine>& lines, double line_pitch
 std::size_t blank_lines_between(const BodyLine& prev, const BodyLine& next, double line_pitch,
                                 double paragraph_gap);
 
+// The top of the pages' text area, in points from the page top: the smallest top of a
+// page's highest body line that another page shares (within 2 pt); none when no two pages
+// agree. Notes in a margin and footnotes are not looked at.
+std::optional<double> usual_page_top(const std::vector<BodyLine>& lines);
+
+// Empty paragraphs above `first`, the highest line of its page: the space between the text
+// area's top `page_top` and the line, each empty paragraph taking one line pitch and one
+// paragraph gap (an empty paragraph carried over to a new page keeps its line there).
+std::size_t blank_lines_at_page_top(const BodyLine& first, double page_top, double line_pitch,
+                                    double paragraph_gap);
+
 // Joins the lines into (text, format) pairs; a joined paragraph keeps its first line's
-// format; white space for empty paragraphs gives empty pairs. Hyphenation: a hyphen at the end of a
-// line goes when the next line starts in lower case, a soft hyphen always; a hyphen before a
-// capital stays, without a space.
+// format; white space for empty paragraphs (also above the first line of a page) gives empty pairs.
+// Hyphenation: a hyphen at the end of a line goes when the next line starts in lower case, a soft
+// hyphen always; a hyphen before a capital stays, without a space.
 std::vector<TextFormatPair> assemble_paragraphs(const std::vector<BodyLine>& lines);
 
 }  // namespace lumenta::extract::detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace lumenta::extract::detail {
 
@@ -14,7 +15,20 @@ struct Along {
     double across = 0;      // middle across it
 };
 
+// Slant of a baseline beyond which text is read apart, in degrees.
+constexpr double MAX_SQUARE_SKEW = 5.0;
+
 Along along(const PdfChar& c) {
+    const double skew = std::abs(c.skew) * std::numbers::pi / 180.0;
+    if (c.rotation == 0 && std::abs(c.skew) > MAX_SQUARE_SKEW && std::abs(c.skew) < 40) {
+        // A slanted glyph's box holds its advance w and its height h turned by the slant:
+        // width = w cos + h sin, height = w sin + h cos; the advance's horizontal share
+        // w cos is what follows the glyph before it along the baseline.
+        const double cs = std::cos(skew), sn = std::sin(skew);
+        const double w = ((c.x1 - c.x0) * cs - (c.bottom - c.top) * sn) / (cs * cs - sn * sn);
+        const double half = std::max(w, 0.0) * cs / 2, cx = (c.x0 + c.x1) / 2;
+        return {cx - half, cx + half, (c.top + c.bottom) / 2};
+    }
     switch (c.rotation) {
         case 90:  // reads downwards
             return {c.top, c.bottom, (c.x0 + c.x1) / 2};
@@ -35,7 +49,7 @@ double nominal_size(const PdfChar& c) {
 // after it in the reading direction (a little overlap allowed, a word gap of up to three
 // font sizes).
 bool continues_run(const PdfChar& prev, const PdfChar& c) {
-    if (c.rotation != prev.rotation)
+    if (c.rotation != prev.rotation || is_turned(c) != is_turned(prev))
         return false;
     const Along p = along(prev), n = along(c);
     const double size = nominal_size(prev);
@@ -62,6 +76,8 @@ void lay_down(std::vector<PdfChar>& chars, std::size_t first, std::size_t last) 
     // line's height, centred on the run's middle.
     const double scale = t1 > t0 ? (x1 - x0) / (t1 - t0) : 1.0;
     const double mid = (top + bottom) / 2, half = (x1 - x0) / 2;
+    // A slanted upright run becomes a level line of its first glyph's size.
+    const double level_half = 0.5 * nominal_size(chars[first]);
     for (std::size_t i = first; i < last; ++i) {
         PdfChar& c = chars[i];
         const Along a = along(c);
@@ -71,6 +87,9 @@ void lay_down(std::vector<PdfChar>& chars, std::size_t first, std::size_t last) 
         if (vertical) {
             c.top = mid - half;
             c.bottom = mid + half;
+        } else if (c.rotation == 0) {
+            c.top = mid - level_half;
+            c.bottom = mid + level_half;
         }
         c.word_gap = std::max(gap * scale, 1e-6);
     }
@@ -78,15 +97,18 @@ void lay_down(std::vector<PdfChar>& chars, std::size_t first, std::size_t last) 
 
 }  // namespace
 
+bool is_turned(const PdfChar& c) {
+    return c.rotation != 0 || std::abs(c.skew) > MAX_SQUARE_SKEW;
+}
+
 bool has_rotated_text(const std::vector<PdfChar>& chars) {
-    return std::any_of(chars.begin(), chars.end(),
-                       [](const PdfChar& c) { return c.rotation != 0; });
+    return std::any_of(chars.begin(), chars.end(), is_turned);
 }
 
 std::vector<PdfChar> straighten_rotated_runs(const std::vector<PdfChar>& chars) {
     std::vector<PdfChar> out = chars;
     for (std::size_t i = 0; i < out.size();) {
-        if (out[i].rotation == 0 || !std::isfinite(out[i].x0) || !std::isfinite(out[i].x1) ||
+        if (!is_turned(out[i]) || !std::isfinite(out[i].x0) || !std::isfinite(out[i].x1) ||
             !std::isfinite(out[i].top) || !std::isfinite(out[i].bottom)) {
             ++i;
             continue;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Rotated text on an upright page (a column head set upwards in a table cell, a label along
-// an axis): each run of it is laid into a line of its own, read in its own direction.
+// an axis, the slanted labels of an illustration): each run of it is laid into a line of
+// its own, read in its own direction.
 
 #include <vector>
 
@@ -19,7 +20,11 @@ namespace lumenta::extract::detail {
 // Linear in the number of characters.
 std::vector<PdfChar> straighten_rotated_runs(const std::vector<PdfChar>& chars);
 
-// Whether any character is rotated.
+// Whether the character is rotated: a quarter turn or more, or a baseline slanted more than
+// 5 degrees from square to the page.
+bool is_turned(const PdfChar& c);
+
+// Whether any character is rotated (is_turned).
 bool has_rotated_text(const std::vector<PdfChar>& chars);
 
 }  // namespace lumenta::extract::detail
