@@ -25,6 +25,7 @@
 #include "lumenta/gui/drop_zone.h"
 #include "lumenta/gui/main_window.h"
 #include "lumenta/i18n/i18n.h"
+#include "lumenta/package/zip_reader.h"
 #include "lumenta/platform/process.h"
 #include "support_docx_package.h"
 #include "support_gui.h"
@@ -37,6 +38,11 @@ using testing::GuiTest;
 using testing::Recorder;
 using testing::spin_until;
 using testing::write_text;
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 QString tr_q(const char* key, const std::string& lang, const i18n::TrArgs& values = {}) {
     return QString::fromStdString(i18n::tr(key, lang, values));
@@ -115,6 +121,11 @@ TEST_F(WindowRunTest, WordResultButtonsLogAndOpening) {
     const QString docx = scratch().q("out/Ergebnis.docx");
     EXPECT_EQ(window->last_outputs(), QStringList{docx});
     EXPECT_TRUE(fs::exists(scratch() / "out" / "Ergebnis.docx"));
+    // The result was checked, and its appendix says so.
+    EXPECT_NE(lumenta::package::ZipReader(scratch() / "out" / "Ergebnis.docx")
+                  .read("word/document.xml")
+                  .find(i18n::tr("verify_both_ok", "de")),
+              std::string::npos);
     EXPECT_EQ(window->worker()->job().author, "ParaLoom\u00AE");
     ASSERT_EQ(recorder_.save_proposals.size(), 1U);
     EXPECT_EQ(recorder_.save_proposals[0], scratch().q("orvel-Compare alt vs neu.docx"));
@@ -166,12 +177,14 @@ TEST_F(WindowRunTest, BothFormatsInEnglishOpenThePdfAndNumberTakenNames) {
     EXPECT_TRUE(log.contains(tr_q("created", "en") + outputs[0]));
     EXPECT_TRUE(log.contains(tr_q("created", "en") + outputs[1]));
 
-    // Run again into the same name: the complete new result replaces the old one.
-    const auto before = fs::last_write_time(scratch() / "out" / "Ergebnis.pdf");
+    // Run again into the same name: the earlier result stays, the new one takes the next
+    // name, and that is the name reported and opened.
+    const std::string earlier = file_bytes(scratch() / "out" / "Ergebnis.pdf");
     w.btn_compare->click();
     ASSERT_TRUE(spin_until([&] { return finished(*window); }));
-    EXPECT_EQ(window->last_outputs()[1], outputs[1]);
-    EXPECT_GE(fs::last_write_time(scratch() / "out" / "Ergebnis.pdf"), before);
+    EXPECT_EQ(window->last_outputs()[1], scratch().q("out/Ergebnis (2).pdf"));
+    EXPECT_EQ(recorder_.opened.back(), scratch().q("out/Ergebnis (2).pdf"));
+    EXPECT_EQ(file_bytes(scratch() / "out" / "Ergebnis.pdf"), earlier);
 }
 
 TEST_F(WindowRunTest, UnwritableFolderSendsTheResultToTheFallbackFolder) {

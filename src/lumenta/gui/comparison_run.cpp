@@ -13,6 +13,9 @@
 #include "lumenta/output_pdf/redline_pdf.h"
 #include "lumenta/platform/doc_conversion.h"
 #include "lumenta/util/output_paths.h"
+#include "lumenta/verify/native_pdf.h"
+#include "lumenta/verify/proof_run.h"
+#include "lumenta/verify/run_time.h"
 
 namespace lumenta::gui {
 
@@ -44,9 +47,36 @@ engine::CompareResult compare_documents(const extract::ExtractedDocument& old_do
                            &new_doc.formats);
 }
 
+// The proof of one run: its time and the inputs' readings, taken once.
+struct RunProof {
+    verify::ProofJob job;
+    std::optional<verify::Readings> readings;
+
+    const verify::Readings& read() {
+        if (!readings) {
+            readings = verify::read_inputs(job);
+        }
+        return *readings;
+    }
+    appendix::Proof base(bool native, std::size_t unmarked) {
+        return verify::base_proof(job, read(), native, unmarked);
+    }
+};
+
+// A check that failed, as the log's hint in the run's language.
+void report(const appendix::Verification& v, const std::string& lang, int percent,
+            const ProgressFn& progress) {
+    if (v.performed() && !v.passed()) {
+        const auto lines = appendix::proof_lines(appendix::Proof{v, std::nullopt, {}}, lang);
+        progress(percent, tr("hint", lang) + lines.front().value);
+    }
+}
+
 native_docx::NativeJob native_job(const CompareJob& job, const fs::path& work_old,
-                                  const fs::path& work_new, const fs::path& output) {
+                                  const fs::path& work_new, const fs::path& output,
+                                  std::chrono::system_clock::time_point now) {
     native_docx::NativeJob native;
+    native.now = now;
     native.old_path = work_old;
     native.new_path = work_new;
     native.output_path = output;
@@ -116,8 +146,7 @@ fs::path save_result(const CompareJob& job, const BuildFn& build, const std::str
         path = util::unique_path(job.target_dir, job.target_base, ext);
     }
     try {
-        build(path);
-        return path;
+        return build(path);
     } catch (const std::exception& e) {
         const bool os_error = dynamic_cast<const std::system_error*>(&e) != nullptr;
         if (!os_error && util::is_writable(job.target_dir)) {
@@ -126,7 +155,7 @@ fs::path save_result(const CompareJob& job, const BuildFn& build, const std::str
     }
     const fs::path folder = util::fallback_dir();
     path = util::unique_path(folder, job.target_base, ext);
-    build(path);
+    path = build(path);
     progress(92, tr("out_fallback", job.lang, {{"d", folder.string()}}));
     return path;
 }
@@ -141,6 +170,9 @@ CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress)
     CompareOutcome outcome;
     std::optional<engine::CompareResult> result;
     bool result_is_native = false;
+    RunProof proof{{job.file_old, job.file_new, work.old_path, work.new_path, job.options,
+                    job.author, lang, job.detail, verify::run_time()},
+                   std::nullopt};
 
     // Step 3: the native Word result, revisions written into a copy of the new DOCX.
     if (job.make_docx && has_extension(work.new_path, ".docx") && !job.has_revisions) {
@@ -152,8 +184,13 @@ CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress)
                 job,
                 [&](const fs::path& output) {
                     auto made = native_docx::build_native_trackchanges_docx(
-                        native_job(job, work.old_path, work.new_path, output));
+                        native_job(job, work.old_path, work.new_path, output, proof.job.time));
+                    report(verify::prove_docx(made.path, made.result, proof.job, proof.read(),
+                                              proof.base(true, made.unmarked_paragraphs.size()),
+                                              made.unmarked_paragraphs),
+                           lang, 75, progress);
                     result = std::move(made.result);
+                    return made.path;
                 },
                 ".docx", progress);
             outcome.outputs.push_back(path);
@@ -176,14 +213,19 @@ CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress)
         }
         progress(50, tr("log_compare", lang));
         result = compare_documents(old_doc, new_doc, job.options);
+        proof.readings = verify::Readings{old_doc, new_doc};
         if (job.make_docx) {
             progress(70, tr("log_docx", lang));
             outcome.outputs.push_back(detail::save_result(
                 job,
                 [&](const fs::path& output) {
-                    output_docx::build_trackchanges_docx(*result, output, job.file_old,
-                                                         job.file_new, job.author, lang, job.detail,
-                                                         job.options);
+                    const fs::path written = output_docx::build_trackchanges_docx(
+                        *result, output, job.file_old, job.file_new, job.author, lang, job.detail,
+                        job.options, proof.job.time);
+                    report(verify::prove_docx(written, *result, proof.job, proof.read(),
+                                              proof.base(false, 0)),
+                           lang, 75, progress);
+                    return written;
                 },
                 ".docx", progress));
         }
@@ -199,8 +241,12 @@ CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress)
                 outcome.outputs.push_back(detail::save_result(
                     job,
                     [&](const fs::path& output) {
-                        native_docx::build_native_redline_pdf(
-                            native_job(job, work.old_path, work.new_path, output));
+                        const verify::PdfProof written = verify::write_proved_native_pdf(
+                            native_job(job, work.old_path, work.new_path, output, proof.job.time),
+                            proof.job,
+                            [&](std::size_t unmarked) { return proof.base(true, unmarked); });
+                        report(written.verification, lang, 90, progress);
+                        return written.path;
                     },
                     ".pdf", progress));
                 native_pdf = true;
@@ -218,8 +264,10 @@ CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress)
             outcome.outputs.push_back(detail::save_result(
                 job,
                 [&](const fs::path& output) {
-                    output_pdf::build_redline_pdf(shown, output, job.file_old, job.file_new,
-                                                  job.author, lang, job.detail, job.options);
+                    const verify::PdfProof written =
+                        verify::write_proved_pdf(shown, output, proof.job, proof.base(false, 0));
+                    report(written.verification, lang, 90, progress);
+                    return written.path;
                 },
                 ".pdf", progress));
         }

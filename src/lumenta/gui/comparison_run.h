@@ -43,12 +43,13 @@ CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress)
 
 namespace detail {
 
-// Builds one result file at the path it is given and returns nothing.
-using BuildFn = std::function<void(const std::filesystem::path& path)>;
+// Builds one result file at the path it is given, or at the first free numbered name when that
+// is taken by then, and returns the path written.
+using BuildFn = std::function<std::filesystem::path(const std::filesystem::path& path)>;
 
-// Writes one result: target_dir/target_base+ext, or its next numbered name when something
-// there cannot be replaced (a folder, a file without write access). The builders replace an
-// existing file only by a complete one. When the build fails and the folder cannot be
+// Writes one result under target_dir/target_base+ext; the build takes the first free numbered
+// name when that name is taken, and a folder or a file without write access there is passed
+// over at once. Returns the path the build wrote. When the build fails and the folder cannot be
 // written (or the failure is one of the operating system), the result goes to
 // util::fallback_dir() under a free name and progress 92 reports the folder.
 std::filesystem::path save_result(const CompareJob& job, const BuildFn& build,
