@@ -23,6 +23,12 @@ lumenta::platform::RunResult paraloom(const std::vector<std::string>& args) {
     return lumenta::platform::run_process(argv, options);
 }
 
+// paraloom alt.docx neu.docx --pdf --json r.json in `dir`.
+lumenta::platform::RunResult pdf_and_json(const fs::path& dir) {
+    return paraloom({(dir / "alt.docx").string(), (dir / "neu.docx").string(), "--pdf", "--json",
+                     (dir / "r.json").string()});
+}
+
 std::vector<std::string> files_in(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -99,9 +105,7 @@ TEST(NativeCli, PdfIsPrintedFromTheMarkedUpDocument) {
     PARALOOM_REQUIRE_TOOL("pdftoppm");
     const auto dir = lumenta::platform::TempDir::create("native_cli_");
     write_pair(dir.path());
-    const auto run =
-        paraloom({(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string(), "--pdf",
-                  "--json", (dir.path() / "r.json").string()});
+    const auto run = pdf_and_json(dir.path());
     ASSERT_TRUE(run.ok()) << run.err;
     EXPECT_NE(run.out.find("orvel-Compare alt vs neu.pdf (originalgetreue Redline-PDF)"),
               std::string::npos)
@@ -149,9 +153,7 @@ TEST(NativeCli, APrintThatLacksWordsSaysSo) {
                "<w:p><w:r><w:t xml:space=\"preserve\">Die Miete betraegt 950 Euro </w:t></w:r>"
                "<w:r><w:rPr><w:vanish/></w:rPr><w:t>verborgen</w:t></w:r></w:p>" +
                    SECT);
-    const auto run =
-        paraloom({(dir.path() / "alt.docx").string(), (dir.path() / "neu.docx").string(), "--pdf",
-                  "--json", (dir.path() / "r.json").string()});
+    const auto run = pdf_and_json(dir.path());
     ASSERT_TRUE(run.ok()) << run.err;
     EXPECT_NE(run.out.find("Hinweis: Pruefung von orvel-Compare alt vs neu.pdf fehlgeschlagen"),
               std::string::npos)
