@@ -44,7 +44,7 @@ constexpr std::size_t CHUNK = 16;
 
 struct BlockParagraph {
     std::vector<int> words;             // word ids in order
-    std::vector<int> sorted;            // the same ids sorted, for multiset intersections
+    std::vector<int> sorted;            // the same ids sorted, for counting occurrences
     std::vector<std::uint32_t> tokens;  // token ranks, rarest first
 };
 
@@ -302,8 +302,13 @@ class CandidateSearch {
         }
         s_.stamp[n] = s_.search;
         const BlockParagraph& p = other_.paragraphs[n];
-        s_.seen.push_back({n, bound_of(multiset_intersection(q_.sorted, p.sorted), q_.words.size(),
-                                       p.words.size())});
+        // The common words counted with multiplicity are the common tokens: q's tokens are
+        // marked in s.holds (speedup over intersecting the sorted word lists).
+        std::size_t common = 0;
+        for (const std::uint32_t t : p.tokens) {
+            common += s_.holds[t];
+        }
+        s_.seen.push_back({n, bound_of(common, q_.words.size(), p.words.size())});
         return q_.sorted.size() + p.sorted.size();
     }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "lumenta/engine/detail.h"
+#include "lumenta/engine/parallel.h"
 #include "lumenta/engine/sequence_matcher.h"
 #include "lumenta/text/unicode.h"
 
@@ -94,33 +95,83 @@ void emit_word_diff(TokenStream& stream, std::string_view old_text, std::string_
     append_mark(stream, Op::equal);
 }
 
+namespace {
+
+// Pairs one parallel chunk of the word comparisons takes (only speed depends on it).
+constexpr std::size_t WORD_DIFF_CHUNK = 32;
+
+// The word comparisons of a block's pairs, computed ahead of the block's emission (on all
+// cores when there are many): the items of pair k are range_[k] of chunk k / WORD_DIFF_CHUNK.
+class PairDiffs {
+  public:
+    PairDiffs(const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
+              std::span<const std::string_view> old_block,
+              std::span<const std::string_view> new_block, const CompareOptions& options,
+              WorkBudget* budget)
+        : chunks_((pairs.size() + WORD_DIFF_CHUNK - 1) / WORD_DIFF_CHUNK), range_(pairs.size()) {
+        auto work = [&](int /*state*/, std::size_t from, std::size_t to) {
+            TokenStream& items = chunks_[from / WORD_DIFF_CHUNK];
+            for (std::size_t k = from; k < to; ++k) {
+                range_[k].first = items.size();
+                emit_word_diff(items, old_block[pairs[k].first], new_block[pairs[k].second],
+                               options, budget);
+                range_[k].second = items.size();
+            }
+        };
+        if (pairs.size() < PARALLEL_PAIRING_MIN) {
+            for (std::size_t from = 0; from < pairs.size(); from += WORD_DIFF_CHUNK) {
+                work(0, from, std::min(pairs.size(), from + WORD_DIFF_CHUNK));
+            }
+        } else {
+            parallel_chunks(
+                pairs.size(), WORD_DIFF_CHUNK, [] { return 0; }, work);
+        }
+    }
+
+    // Appends the items of pair k to `stream`.
+    void append(TokenStream& stream, std::size_t k) const {
+        const TokenStream& items = chunks_[k / WORD_DIFF_CHUNK];
+        stream.insert(stream.end(), items.begin() + static_cast<std::ptrdiff_t>(range_[k].first),
+                      items.begin() + static_cast<std::ptrdiff_t>(range_[k].second));
+    }
+
+  private:
+    std::vector<TokenStream> chunks_;
+    std::vector<std::pair<std::size_t, std::size_t>> range_;
+};
+
+}  // namespace
+
 void emit_replace_block(TokenStream& stream, std::span<const std::string_view> old_block,
                         std::span<const std::string_view> new_block,
                         std::span<const std::string_view> old_norm,
                         std::span<const std::string_view> new_norm, const CompareOptions& options,
                         WorkBudget* budget) {
     constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> partner_of_new(new_block.size(), none);
+    const auto pairs = pair_replace_block(old_norm, new_norm, budget);
+    std::vector<std::size_t> pair_of_new(new_block.size(), none);
     std::vector<bool> paired_old(old_block.size(), false);
-    for (const auto& [o, n] : pair_replace_block(old_norm, new_norm, budget)) {
-        partner_of_new[n] = o;
-        paired_old[o] = true;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        pair_of_new[pairs[k].second] = k;
+        paired_old[pairs[k].first] = true;
     }
+    const PairDiffs diffs(pairs, old_block, new_block, options, budget);
     std::vector<bool> emitted(old_block.size(), false);
     std::size_t next_unpaired = 0;  // old paragraphs before it are paired or emitted
     for (std::size_t n = 0; n < new_block.size(); ++n) {
-        const std::size_t o = partner_of_new[n];
-        if (o == none) {
+        const std::size_t k = pair_of_new[n];
+        if (k == none) {
             emit_side_paragraph(stream, new_block[n], Op::insert);
             continue;
         }
+        const std::size_t o = pairs[k].first;
         for (; next_unpaired < o; ++next_unpaired) {
             if (!paired_old[next_unpaired] && !emitted[next_unpaired]) {
                 emit_side_paragraph(stream, old_block[next_unpaired], Op::del);
                 emitted[next_unpaired] = true;
             }
         }
-        emit_word_diff(stream, old_block[o], new_block[n], options, budget);
+        diffs.append(stream, k);
         emitted[o] = true;
     }
     for (std::size_t k = 0; k < old_block.size(); ++k) {
