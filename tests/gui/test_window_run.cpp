@@ -136,6 +136,7 @@ TEST_F(WindowRunTest, WordResultButtonsLogAndOpening) {
         tr_q("log_read_new", "de"),
         tr_q("log_compare", "de"),
         tr_q("log_docx", "de"),
+        tr_q("verify_done", "de") + ": " + tr_q("verify_both_ok", "de"),
         tr_q("log_done", "de"),
         "",
         tr_q("res_changes", "de", {{"n", 1LL}}),
@@ -285,9 +286,12 @@ TEST_F(WindowRunTest, TwoWordDocumentsGoThroughTheNativeWordMode) {
     window->widgets().btn_compare->click();
     ASSERT_TRUE(spin_until([&] { return finished(*window); }));
     const QStringList log = testing::log_lines(*window);
-    ASSERT_GE(log.size(), 4);
-    EXPECT_EQ(log.mid(0, 4), (QStringList{tr_q("log_read_new", "de"), tr_q("log_compare", "de"),
-                                          tr_q("log_docx", "de"), tr_q("log_done", "de")}));
+    ASSERT_GE(log.size(), 5);
+    EXPECT_EQ(
+        log.mid(0, 5),
+        (QStringList{tr_q("log_read_new", "de"), tr_q("log_compare", "de"), tr_q("log_docx", "de"),
+                     tr_q("verify_done", "de") + ": " + tr_q("verify_both_ok", "de"),
+                     tr_q("log_done", "de")}));
     EXPECT_EQ(window->last_outputs(), QStringList{scratch().q("out/Ergebnis.docx")});
     EXPECT_TRUE(log.contains(tr_q("res_changes", "de", {{"n", 1LL}})));
 }
@@ -313,7 +317,8 @@ TEST_F(WindowRunTest, WorkerSignalsAndOutputs) {
     for (const auto& signal : progress) {
         percents.push_back(signal.at(0).toInt());
     }
-    EXPECT_EQ(percents, (std::vector<int>{10, 30, 50, 70, 85, 100}));
+    // 75 and 90: the outcomes of the checks of the Word result and the PDF.
+    EXPECT_EQ(percents, (std::vector<int>{10, 30, 50, 70, 75, 85, 90, 100}));
     EXPECT_EQ(progress.last().at(1).toString(), tr_q("log_done", "en"));
     const auto result = done.at(0).at(0).value<engine::CompareResult>();
     const auto old_doc = extract::extract(old_file_);

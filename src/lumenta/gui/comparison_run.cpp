@@ -47,10 +47,12 @@ engine::CompareResult compare_documents(const extract::ExtractedDocument& old_do
                            &new_doc.formats);
 }
 
-// The proof of one run: its time and the inputs' readings, taken once.
+// The proof of one run: its time and the inputs' readings, taken once, and the last base proof
+// made (for the coverage line at the end).
 struct RunProof {
     verify::ProofJob job;
     std::optional<verify::Readings> readings;
+    std::optional<appendix::Proof> last;
 
     const verify::Readings& read() {
         if (!readings) {
@@ -59,17 +61,32 @@ struct RunProof {
         return *readings;
     }
     appendix::Proof base(bool native, std::size_t unmarked) {
-        return verify::base_proof(job, read(), native, unmarked);
+        last = verify::base_proof(job, read(), native, unmarked);
+        return *last;
     }
 };
 
-// A check that failed, as the log's hint in the run's language.
+// The outcome of a result's check as a log line in the run's language ("Geprüft: ...").
 void report(const appendix::Verification& v, const std::string& lang, int percent,
             const ProgressFn& progress) {
-    if (v.performed() && !v.passed()) {
-        const auto lines = appendix::proof_lines(appendix::Proof{v, std::nullopt, {}}, lang);
-        progress(percent, tr("hint", lang) + lines.front().value);
+    if (v.performed()) {
+        const auto line = appendix::proof_lines(appendix::Proof{v, std::nullopt, {}}, lang).front();
+        progress(percent, (v.passed() ? "" : tr("hint", lang)) + line.label + ": " + line.value);
     }
+}
+
+// What the run left out, as a hint in the log; nothing when nothing was.
+void report_coverage(const RunProof& proof, const std::string& lang, const ProgressFn& progress) {
+    if (!proof.last || !proof.last->coverage ||
+        !appendix::leaves_something_out(*proof.last->coverage)) {
+        return;
+    }
+    const auto block = appendix::coverage_block(*proof.last, lang);
+    std::string text = block->title + ": ";
+    for (std::size_t i = 0; i < block->lines.size(); ++i) {
+        text += (i > 0 ? " | " : "") + block->lines[i];
+    }
+    progress(98, tr("hint", lang) + text);
 }
 
 native_docx::NativeJob native_job(const CompareJob& job, const fs::path& work_old,
@@ -170,9 +187,9 @@ CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress)
     CompareOutcome outcome;
     std::optional<engine::CompareResult> result;
     bool result_is_native = false;
-    RunProof proof{{job.file_old, job.file_new, work.old_path, work.new_path, job.options,
-                    job.author, lang, job.detail, verify::run_time()},
-                   std::nullopt};
+    RunProof proof;
+    proof.job = {job.file_old, job.file_new, work.old_path, work.new_path,     job.options,
+                 job.author,   lang,         job.detail,    verify::run_time()};
 
     // Step 3: the native Word result, revisions written into a copy of the new DOCX.
     if (job.make_docx && has_extension(work.new_path, ".docx") && !job.has_revisions) {
@@ -273,6 +290,7 @@ CompareOutcome run_comparison(const CompareJob& job, const ProgressFn& progress)
         }
     }
 
+    report_coverage(proof, lang, progress);
     if (!nontext_notice.empty()) {
         progress(99, nontext_notice);
     }
