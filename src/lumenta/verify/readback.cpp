@@ -459,8 +459,11 @@ struct Scratch {
     }
 };
 
-// The state of one view over the stream: the blocks copied but not yet read, a paragraph
-// whose mark goes (it joins the next block when that is a paragraph), and what was read.
+// The state of one view over the stream: the finished blocks in the scratch body, not yet
+// read; a paragraph whose mark goes (it joins the next block when that is a paragraph); after
+// the appendix, the last element seen; and what was read. Blocks are copied into the scratch
+// document but enter its body only when finished, so that reading a batch never touches one
+// still being edited.
 class ViewPass {
   public:
     ViewPass(View view, std::size_t batch_blocks, const fs::path& file)
@@ -472,48 +475,51 @@ class ViewPass {
     // A revision mark was found outside the blocks, where no view changes anything.
     void note_marks() { marks_ = true; }
 
-    // Takes the copy of the next body block, appended to the scratch body.
-    void add(xmlNode* block) {
+    // Takes the next body block, a copy in the scratch document outside its tree.
+    void add(package::XmlNodeList owned) {
+        xmlNode* block = owned.get();
         // Rows go first, everywhere: a removed row of the body is no neighbour for the joins
         // and no last element for the cut.
         if (row_goes(block, view_)) {
-            package::remove_node(block);
             return;
         }
         remove_rows(block, view_);
         if (cut_) {
-            keep_tail(block);
+            keep_tail(std::move(owned));
             return;
         }
         if (!package::is_element(block, W_NS, "p")) {
             join_paragraphs(block, view_);
         }
-        if (pending_ != nullptr) {
-            xmlNode* p = std::exchange(pending_, nullptr);
+        if (pending_) {
+            package::XmlNodeList p = std::move(pending_);
             if (package::is_element(block, W_NS, "p")) {
-                join_into(p, block);
+                join_into(p.release(), block);
             } else {
-                finish(p);
+                finish(std::move(p));
                 if (cut_) {
-                    keep_tail(block);
+                    keep_tail(std::move(owned));
                     return;
                 }
             }
         }
         if (package::is_element(block, W_NS, "p") && paragraph_mark_goes(block, view_)) {
-            pending_ = block;
+            pending_ = std::move(owned);
             return;
         }
-        finish(block);
+        finish(std::move(owned));
     }
 
     // Ends the body: the paragraphs read, empty ones at both ends dropped. Call once, after
     // the whole part was streamed.
     std::vector<std::string> close() {
-        if (pending_ != nullptr) {
-            finish(std::exchange(pending_, nullptr));
+        if (pending_) {
+            finish(std::move(pending_));
         }
         flush();
+        if (tail_) {
+            xmlAddChild(scratch_.body, tail_.release());
+        }
         if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch_.doc.get())) {
             marks_ = true;
         }
@@ -530,49 +536,39 @@ class ViewPass {
   private:
     // After the appendix only the last element of the body stays, and only when it holds
     // the section properties (it counts for the decision whether to read through revisions).
-    void keep_tail(xmlNode* block) {
-        if (tail_ != nullptr) {
-            package::remove_node(std::exchange(tail_, nullptr));
-        }
-        if (package::is_element(block, W_NS, "sectPr")) {
-            tail_ = block;
-        } else {
-            package::remove_node(block);
+    void keep_tail(package::XmlNodeList block) {
+        tail_.reset();
+        if (package::is_element(block.get(), W_NS, "sectPr")) {
+            tail_ = std::move(block);
         }
     }
 
     // A block whose joins are done: the appendix's first paragraph starts the cut, any
-    // other block waits in the batch for the reader.
-    void finish(xmlNode* block) {
+    // other block enters the batch for the reader.
+    void finish(package::XmlNodeList owned) {
+        xmlNode* block = owned.get();
         if (is_appendix_start(block)) {
             cut_ = true;
-            package::remove_node(block);
             flush();
             return;
         }
         if (is_text_box(block)) {
-            package::remove_node(block);
             return;
         }
         remove_text_boxes(block);
+        xmlAddChild(scratch_.body, owned.release());
         if (++batched_ >= batch_blocks_) {
             flush();
         }
     }
 
-    // Reads the finished blocks of the scratch body and frees them; a waiting paragraph and
-    // the tail stay.
+    // Reads the finished blocks of the scratch body and frees them.
     void flush() {
         if (batched_ == 0) {
             return;
         }
         batched_ = 0;
         xmlNode* body = scratch_.body;
-        for (xmlNode* keep : {pending_, tail_}) {
-            if (keep != nullptr) {
-                xmlUnlinkNode(keep);
-            }
-        }
         if (body->children != nullptr) {
             package::insert_before(body->children, sentinel(body));
         } else {
@@ -611,23 +607,17 @@ class ViewPass {
         }
         texts_.insert(texts_.end(), std::make_move_iterator(read.begin()),
                       std::make_move_iterator(read.end()));
-
         while (body->children != nullptr) {
             package::remove_node(body->children);
-        }
-        for (xmlNode* keep : {pending_, tail_}) {
-            if (keep != nullptr) {
-                xmlAddChild(body, keep);
-            }
         }
     }
 
     View view_;
     std::size_t batch_blocks_;
     const fs::path& file_;
-    Scratch scratch_;
-    xmlNode* pending_ = nullptr;
-    xmlNode* tail_ = nullptr;
+    Scratch scratch_;  // declared before the blocks it owns outside its tree
+    package::XmlNodeList pending_;
+    package::XmlNodeList tail_;
     bool cut_ = false;
     bool marks_ = false;
     std::size_t batched_ = 0;
@@ -776,10 +766,7 @@ class StreamPass {
     void take_block(const xmlNode* block) {
         if (block->type == XML_ELEMENT_NODE) {
             for (const auto& view : views_) {
-                Scratch& s = view->scratch();
-                xmlNode* copy = s.copy(block, true, 3);
-                xmlAddChild(s.body, copy);
-                view->add(copy);
+                view->add(package::XmlNodeList(view->scratch().copy(block, true, 3)));
             }
         } else if (is_markup_node(block) && probe_marks(block, 3)) {
             note_marks();
