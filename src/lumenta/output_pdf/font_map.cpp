@@ -11,10 +11,9 @@
 
 namespace lumenta::output_pdf::detail {
 
-// The maps of one lease. Maps are created by the lease's holder only, so the set needs no
-// lock of its own; `shaping` is a deque, so that a new slot never moves the maps handed out.
+// The maps of one lease, by shaping slot. Maps are created by the lease's holder only, so the
+// set needs no lock of its own; a deque, so that a new slot never moves the maps handed out.
 struct FontMapSet {
-    PangoFontMapPtr page;
     std::deque<PangoFontMapPtr> shaping;
 };
 
@@ -48,7 +47,8 @@ FontMapLease::FontMapLease() {
     Pool& p = pool();
     std::lock_guard guard(p.lock);
     if (p.free.empty()) {
-        p.sets.push_back(FontMapSet{new_font_map(), {}});
+        p.sets.emplace_back();
+        p.sets.back().shaping.push_back(new_font_map());
         set_ = &p.sets.back();
     } else {
         set_ = p.free.back();
@@ -63,7 +63,7 @@ FontMapLease::~FontMapLease() {
 }
 
 PangoFontMap* FontMapLease::page() const {
-    return set_->page.get();
+    return set_->shaping.front().get();
 }
 
 PangoFontMap* FontMapLease::shaping(unsigned slot) const {
@@ -98,7 +98,6 @@ void font_config_changed() {
     Pool& p = pool();
     std::lock_guard guard(p.lock);
     for (const FontMapSet& set : p.sets) {
-        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(set.page.get()));
         for (const auto& map : set.shaping) {
             pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map.get()));
         }

@@ -11,8 +11,9 @@ namespace lumenta::output_pdf::detail {
 
 struct FontMapSet;
 
-// The pango font maps of one PDF being written: one for the page drawing (footer lines) and
-// one per shaping thread, each created on first use with a resolution of 72 units per inch,
+// The pango font maps of one PDF being written: one per shaping thread, the first of them
+// also for the page drawing (footer lines) on the writer's own thread, which shapes with it
+// too; each created on first use with a resolution of 72 units per inch,
 // so that pango sizes are PDF points. Pango objects are not thread-safe, so no two writers
 // share a map: a lease takes a set of maps from a pool for the process (or makes a new set)
 // and gives it back when it ends, so that the font caches of the maps serve later writers.

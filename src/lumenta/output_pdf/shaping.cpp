@@ -23,8 +23,9 @@ unsigned shaping_threads(unsigned threads) {
 
 Shaper::Shaper(std::vector<ShapeJob> jobs, unsigned threads, const FontMapLease& maps)
     : jobs_(std::move(jobs)), threads_(shaping_threads(threads)) {
-    threads_ = static_cast<unsigned>(std::min<std::size_t>(
-        threads_, std::max<std::size_t>(1, std::min(jobs_.size(), SHAPE_WINDOW))));
+    const std::size_t useful = std::min(jobs_.size() / JOBS_PER_THREAD, SHAPE_WINDOW);
+    threads_ =
+        static_cast<unsigned>(std::min<std::size_t>(threads_, std::max<std::size_t>(1, useful)));
     for (unsigned t = 0; t < threads_; ++t) {
         contexts_.push_back(make_layout_context(maps.shaping(t)));
     }

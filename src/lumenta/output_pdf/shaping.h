@@ -23,13 +23,19 @@ namespace lumenta::output_pdf::detail {
 // Paragraphs shaped per window: bounds the shaped paragraphs held at once.
 inline constexpr std::size_t SHAPE_WINDOW = 256;
 
+// Paragraphs of the whole story per shaping thread, at least: a thread's font map loads its
+// fonts on first use (some milliseconds for each family, face and size), which the shaping
+// of fewer paragraphs does not repay.
+inline constexpr std::size_t JOBS_PER_THREAD = 128;
+
 // One paragraph to shape into a column `width` points wide.
 struct ShapeJob {
     const Paragraph* paragraph = nullptr;
     double width = 0.0;
 };
 
-// The thread count for a `threads` setting: 0 means one per core, at most 8.
+// The thread count for a `threads` setting: 0 means one per core, at most 8. A shaper uses
+// fewer when it has fewer than JOBS_PER_THREAD jobs per thread.
 unsigned shaping_threads(unsigned threads);
 
 class Shaper {
