@@ -321,11 +321,17 @@ class MoveDetector {
     void put_pieces(const MoveCandidate& at, std::vector<Run> pieces) {
         const std::size_t count = pieces.size();
         replace_segment(paragraphs_[at.paragraph], at.index, std::move(pieces));
-        // Later candidates of the same paragraph shift with the inserted pieces.
+        // Later candidates of the same paragraph shift with the inserted pieces. Each list is
+        // in paragraph order, so the paragraph's candidates are found by a binary search
+        // (speedup over a scan of every candidate).
         for (auto* list : {&deletions_, &insertions_}) {
-            for (MoveCandidate& c : *list) {
-                if (c.paragraph == at.paragraph && c.index > at.index) {
-                    c.index = c.index + count - 1;
+            auto c = std::lower_bound(list->begin(), list->end(), at.paragraph,
+                                      [](const MoveCandidate& x, std::size_t paragraph) {
+                                          return x.paragraph < paragraph;
+                                      });
+            for (; c != list->end() && c->paragraph == at.paragraph; ++c) {
+                if (c->index > at.index) {
+                    c->index = c->index + count - 1;
                 }
             }
         }
@@ -334,6 +340,7 @@ class MoveDetector {
     std::vector<Paragraph>& paragraphs_;
     WorkBudget* budget_;
     Interner interner_;
+    // Both in paragraph order, then in run order.
     std::vector<MoveCandidate> deletions_;
     std::vector<MoveCandidate> insertions_;
     std::vector<std::vector<std::uint32_t>> postings_;  // token rank -> insertions holding it

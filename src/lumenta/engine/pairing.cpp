@@ -21,8 +21,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
-#include <unordered_map>
+#include <span>
+#include <string_view>
 
 #include "lumenta/engine/detail.h"
 #include "lumenta/engine/parallel.h"
@@ -41,6 +43,8 @@ constexpr std::array<double, 7> LEVELS = {1.0, 0.95, 0.9, 0.8, 0.7, 0.6, PARA_MA
 
 // Paragraphs one parallel chunk of the search takes (only speed depends on it).
 constexpr std::size_t CHUNK = 16;
+// Paragraphs one parallel chunk of the preparation of a block takes (only speed depends on it).
+constexpr std::size_t PREPARE_CHUNK = 128;
 
 struct BlockParagraph {
     std::vector<int> words;             // word ids in order
@@ -48,26 +52,47 @@ struct BlockParagraph {
     std::vector<std::uint32_t> tokens;  // token ranks, rarest first
 };
 
+// One list of items per token, stored one after another.
+template <typename T>
+struct TokenLists {
+    std::vector<std::size_t> start;  // list t is items[start[t], start[t + 1])
+    std::vector<T> items;
+
+    std::span<const T> operator[](std::size_t t) const {
+        return std::span<const T>(items).subspan(start[t], start[t + 1] - start[t]);
+    }
+};
+
 // One side of a replace block with its indexes.
 struct Side {
     std::vector<BlockParagraph> paragraphs;
     std::vector<std::size_t> empty;  // paragraphs without words, in order
     // Paragraphs that hold a token, in order.
-    std::vector<std::vector<std::uint32_t>> postings;
+    TokenLists<std::uint32_t> postings;
     // (position in its tokens, paragraph) of every paragraph whose prefix at the lowest level
     // holds the token, sorted.
-    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> prefix_postings;
+    TokenLists<std::pair<std::uint32_t, std::uint32_t>> prefix_postings;
 };
 
-// Least number of common tokens a pair whose shorter side has `m` words needs for its bound
-// to reach `level`, or less (never more): the prefix it gives is never too short.
+// Least number of common tokens a pair whose shorter side has `m` words (1 or more) needs
+// for its bound, as bound_of() computes it, to reach `level`; m when no number does.
 std::size_t needed_common(std::size_t m, double level) {
-    const auto floor_value = static_cast<long long>(std::floor(level * static_cast<double>(m)));
-    return static_cast<std::size_t>(std::max(1LL, floor_value - 1));
+    const auto md = static_cast<double>(m);
+    const auto reaches = [&](std::size_t c) { return static_cast<double>(c) / md >= level; };
+    auto c = static_cast<std::size_t>(std::clamp(std::ceil(level * md), 1.0, md));
+    while (c > 1 && reaches(c - 1)) {
+        --c;
+    }
+    while (c < m && !reaches(c)) {
+        ++c;
+    }
+    return c;
 }
 
+// The tokens of a paragraph of `words` words of which a partner with a bound of at least
+// `level` holds one, if the paragraph is the shorter side. Never falls as `words` grows.
 std::size_t prefix_length(std::size_t words, double level) {
-    return words == 0 ? 0 : words - std::min(words, needed_common(words, level)) + 1;
+    return words == 0 ? 0 : words - needed_common(words, level) + 1;
 }
 
 double bound_of(std::size_t common, std::size_t a_words, std::size_t b_words) {
@@ -95,28 +120,115 @@ double similarity(const BlockParagraph& a, const BlockParagraph& b) {
     return std::max(ratio, containment);
 }
 
+// Runs work(from, to) on consecutive ranges covering [0, count), on all cores when the
+// count is large. work must write only the outputs of its own indices.
+template <typename Work>
+void for_all(std::size_t count, Work&& work) {
+    if (count < PARALLEL_PAIRING_MIN) {
+        work(std::size_t{0}, count);
+        return;
+    }
+    parallel_chunks(
+        count, PREPARE_CHUNK, [] { return 0; },
+        [&](int /*state*/, std::size_t from, std::size_t to) { work(from, to); });
+}
+
+// Dense ids from 0 for words, in order of first request; the hash of a word is computed by
+// the caller (so that it can be done on all cores). Views must outlive the table.
+class WordIds {
+  public:
+    int id(std::string_view word, std::size_t hash) {
+        if (2 * (words_.size() + 1) > slots_.size()) {
+            grow();
+        }
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.id < 0) {
+                slot = {hash, static_cast<int>(words_.size())};
+                words_.push_back(word);
+                return slot.id;
+            }
+            if (slot.hash == hash && words_[static_cast<std::size_t>(slot.id)] == word) {
+                return slot.id;
+            }
+        }
+    }
+
+    std::size_t size() const { return words_.size(); }
+
+  private:
+    struct Slot {
+        std::size_t hash = 0;
+        int id = -1;  // -1: free
+    };
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.id >= 0) {
+                std::size_t at = slot.hash & mask;
+                while (slots_[at].id >= 0) {
+                    at = (at + 1) & mask;
+                }
+                slots_[at] = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
+    std::vector<std::string_view> words_;
+};
+
 class Block {
   public:
     Block(std::span<const std::string_view> old_norm, std::span<const std::string_view> new_norm) {
-        std::unordered_map<std::string_view, int> word_ids;
-        auto prepare = [&](std::span<const std::string_view> texts, Side& side) {
-            side.paragraphs.resize(texts.size());
-            for (std::size_t k = 0; k < texts.size(); ++k) {
-                BlockParagraph& p = side.paragraphs[k];
-                for (const std::string_view w : text::word_views(texts[k])) {
-                    p.words.push_back(
-                        word_ids.emplace(w, static_cast<int>(word_ids.size())).first->second);
-                }
-                p.sorted = p.words;
-                std::sort(p.sorted.begin(), p.sorted.end());
-                if (p.words.empty()) {
-                    side.empty.push_back(k);
+        old_.paragraphs.resize(old_norm.size());
+        new_.paragraphs.resize(new_norm.size());
+        const std::size_t count = old_norm.size() + new_norm.size();
+        const auto text_of = [&](std::size_t k) {
+            return k < old_norm.size() ? old_norm[k] : new_norm[k - old_norm.size()];
+        };
+        // Words split and hashed on all cores, numbered in order of first occurrence (old
+        // paragraphs first) on one thread.
+        struct HashedWord {
+            std::string_view word;
+            std::size_t hash = 0;
+        };
+        std::vector<std::vector<HashedWord>> words(count);
+        for_all(count, [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                for (const std::string_view w : text::word_views(text_of(k))) {
+                    words[k].push_back({w, std::hash<std::string_view>{}(w)});
                 }
             }
-        };
-        prepare(old_norm, old_);
-        prepare(new_norm, new_);
-        build_tokens(word_ids.size());
+        });
+        WordIds ids;
+        for (std::size_t k = 0; k < count; ++k) {
+            BlockParagraph& p = paragraph(k);
+            p.words.reserve(words[k].size());
+            for (const HashedWord& w : words[k]) {
+                p.words.push_back(ids.id(w.word, w.hash));
+            }
+        }
+        words = {};
+        for_all(count, [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                BlockParagraph& p = paragraph(k);
+                p.sorted = p.words;
+                std::sort(p.sorted.begin(), p.sorted.end());
+            }
+        });
+        for (Side* side : {&old_, &new_}) {
+            for (std::size_t k = 0; k < side->paragraphs.size(); ++k) {
+                if (side->paragraphs[k].words.empty()) {
+                    side->empty.push_back(k);
+                }
+            }
+        }
+        build_tokens(ids.size());
         index(old_);
         index(new_);
     }
@@ -126,6 +238,12 @@ class Block {
     std::size_t token_count() const { return token_count_; }
 
   private:
+    // Paragraph k of the old paragraphs followed by the new ones.
+    BlockParagraph& paragraph(std::size_t k) {
+        return k < old_.paragraphs.size() ? old_.paragraphs[k]
+                                          : new_.paragraphs[k - old_.paragraphs.size()];
+    }
+
     // Runs of equal ids in a sorted id list: (id, count).
     template <typename F>
     static void for_each_count(const std::vector<int>& sorted, F&& f) {
@@ -165,35 +283,70 @@ class Block {
         }
         const std::vector<std::uint32_t> rank = rarity_ranks(holders);
         token_count_ = rank.size();
-        for (Side* side : {&old_, &new_}) {
-            for (auto& p : side->paragraphs) {
-                p.tokens.reserve(p.words.size());
-                for_each_count(p.sorted, [&](std::size_t w, std::size_t c) {
-                    for (std::size_t k = 0; k < c; ++k) {
-                        p.tokens.push_back(rank[base[w] + k]);
+        for_all(old_.paragraphs.size() + new_.paragraphs.size(),
+                [&](std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i) {
+                        BlockParagraph& p = paragraph(i);
+                        p.tokens.reserve(p.words.size());
+                        for_each_count(p.sorted, [&](std::size_t w, std::size_t c) {
+                            for (std::size_t k = 0; k < c; ++k) {
+                                p.tokens.push_back(rank[base[w] + k]);
+                            }
+                        });
+                        std::sort(p.tokens.begin(), p.tokens.end());
                     }
                 });
-                std::sort(p.tokens.begin(), p.tokens.end());
-            }
-        }
     }
 
+    // Fills the postings and the prefix postings, each list in order without sorting: the
+    // prefix postings are visited position by position, over the paragraphs whose prefix is
+    // still longer, in paragraph order.
     void index(Side& side) const {
-        side.postings.resize(token_count_);
-        side.prefix_postings.resize(token_count_);
-        for (std::size_t k = 0; k < side.paragraphs.size(); ++k) {
-            const auto& tokens = side.paragraphs[k].tokens;
-            const std::size_t prefix = prefix_length(tokens.size(), LEVELS.back());
+        const auto& paragraphs = side.paragraphs;
+        std::vector<std::uint32_t> prefix(paragraphs.size());
+        auto& post = side.postings;
+        auto& pre = side.prefix_postings;
+        post.start.assign(token_count_ + 1, 0);
+        pre.start.assign(token_count_ + 1, 0);
+        for (std::size_t k = 0; k < paragraphs.size(); ++k) {
+            const auto& tokens = paragraphs[k].tokens;
+            prefix[k] = static_cast<std::uint32_t>(prefix_length(tokens.size(), LEVELS.back()));
             for (std::size_t pos = 0; pos < tokens.size(); ++pos) {
-                side.postings[tokens[pos]].push_back(static_cast<std::uint32_t>(k));
-                if (pos < prefix) {
-                    side.prefix_postings[tokens[pos]].emplace_back(static_cast<std::uint32_t>(pos),
-                                                                   static_cast<std::uint32_t>(k));
+                ++post.start[tokens[pos] + 1];
+                if (pos < prefix[k]) {
+                    ++pre.start[tokens[pos] + 1];
                 }
             }
         }
-        for (auto& list : side.prefix_postings) {
-            std::sort(list.begin(), list.end());
+        for (std::size_t t = 0; t < token_count_; ++t) {
+            post.start[t + 1] += post.start[t];
+            pre.start[t + 1] += pre.start[t];
+        }
+        std::vector<std::size_t> next(post.start.begin(), post.start.end() - 1);
+        post.items.resize(post.start.back());
+        for (std::size_t k = 0; k < paragraphs.size(); ++k) {
+            for (const std::uint32_t t : paragraphs[k].tokens) {
+                post.items[next[t]++] = static_cast<std::uint32_t>(k);
+            }
+        }
+        next.assign(pre.start.begin(), pre.start.end() - 1);
+        pre.items.resize(pre.start.back());
+        std::vector<std::uint32_t> active;  // paragraphs whose prefix is longer than pos
+        for (std::size_t k = 0; k < paragraphs.size(); ++k) {
+            if (prefix[k] > 0) {
+                active.push_back(static_cast<std::uint32_t>(k));
+            }
+        }
+        for (std::uint32_t pos = 0; !active.empty(); ++pos) {
+            std::size_t kept = 0;
+            for (const std::uint32_t k : active) {
+                const std::uint32_t t = paragraphs[k].tokens[pos];
+                pre.items[next[t]++] = {pos, k};
+                if (prefix[k] > pos + 1) {
+                    active[kept++] = k;
+                }
+            }
+            active.resize(kept);
         }
     }
 
@@ -208,7 +361,8 @@ struct Scratch {
     std::uint32_t search = 0;
     std::vector<PairCandidate> seen;  // paragraphs seen by this search, with their bounds
     std::vector<PairCandidate> found;
-    std::vector<std::uint8_t> holds;  // per token: 1 when the searching paragraph holds it
+    std::vector<std::uint8_t> holds;       // per token: 1 when the searching paragraph holds it
+    std::vector<std::uint32_t> prefix_of;  // prefix lengths of the current level by word count
 };
 
 Scratch make_scratch(std::size_t other_count, std::size_t token_count) {
@@ -261,7 +415,7 @@ class CandidateSearch {
         // Paragraphs at least as long: they hold one of q's prefix tokens.
         const std::size_t prefix = prefix_length(words, level);
         for (; probed_ < prefix; ++probed_) {
-            const auto& list = other_.postings[q_.tokens[probed_]];
+            const auto list = other_.postings[q_.tokens[probed_]];
             work += list.size();
             for (const std::uint32_t n : list) {
                 if (other_.paragraphs[n].words.size() >= words) {
@@ -272,6 +426,11 @@ class CandidateSearch {
         // Shorter paragraphs: one of their prefix tokens is among q's tokens. Their prefixes
         // are at most as long as that of a paragraph one word shorter than q.
         const std::size_t shorter_prefix = prefix_length(words - 1, level);
+        auto& prefix_of = s_.prefix_of;  // prefix_of[m]: prefix_length(m, level), m < words
+        prefix_of.resize(words);
+        for (std::size_t m = 0; m < words; ++m) {
+            prefix_of[m] = static_cast<std::uint32_t>(prefix_length(m, level));
+        }
         for (const std::uint32_t t : q_.tokens) {
             for (const auto& [pos, n] : other_.prefix_postings[t]) {
                 if (pos >= shorter_prefix) {
@@ -279,7 +438,7 @@ class CandidateSearch {
                 }
                 ++work;
                 const std::size_t n_words = other_.paragraphs[n].words.size();
-                if (n_words < words && pos < prefix_length(n_words, level)) {
+                if (n_words < words && pos < prefix_of[n_words]) {
                     work += see(n);
                 }
             }
