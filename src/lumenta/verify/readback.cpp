@@ -879,15 +879,7 @@ ReadBack read_back_docx(const fs::path& redline, std::size_t batch_blocks, ReadB
 }  // namespace detail
 
 ReadBack read_back_docx(const fs::path& redline) {
-    bool two_threads = false;
-    try {
-        const package::ZipReader zip(redline);
-        const auto index = entry_index(zip, MAIN_PART);
-        two_threads = index && zip.entries()[*index].size <= detail::TWO_THREADS_MAX_PART_BYTES &&
-                      std::thread::hardware_concurrency() >= 2;
-    } catch (const std::runtime_error&) {
-        // The read-back itself gives the error.
-    }
+    const bool two_threads = std::thread::hardware_concurrency() >= 2;
     return detail::read_back_docx(
         redline, detail::READ_BACK_BATCH_BLOCKS, nullptr,
         two_threads ? detail::ViewsAtOnce::two_threads : detail::ViewsAtOnce::one_pass);
