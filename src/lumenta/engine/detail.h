@@ -132,6 +132,8 @@ std::pair<std::vector<int>, std::vector<int>> intern_both(std::span<const std::s
 
 // ---- token stream ----
 
+class Workers;  // parallel.h
+
 struct StreamItem {
     Op op = Op::equal;       // equal, insert or delete
     bool mark = false;       // true: the paragraph mark (PARA_BREAK) that closes a paragraph
@@ -148,7 +150,7 @@ void emit_replace_block(TokenStream& stream, std::span<const std::string_view> o
                         std::span<const std::string_view> new_block,
                         std::span<const std::string_view> old_norm,
                         std::span<const std::string_view> new_norm, const CompareOptions& options,
-                        WorkBudget* budget = nullptr);
+                        WorkBudget* budget = nullptr, Workers* workers = nullptr);
 // `old_norm`/`new_norm` are norm_para() of the paragraphs. The stream holds views of the
 // paragraph texts.
 TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
@@ -179,9 +181,10 @@ PairingCandidates pairing_candidates(std::span<const std::string_view> old_norm,
 std::vector<std::uint32_t> rarity_ranks(const std::vector<std::uint32_t>& holders);
 
 // The pairs (old index, new index) of a replace block, in the order of the new paragraphs.
+// Large blocks are paired on `workers` (threads of its own when none are given).
 std::vector<std::pair<std::size_t, std::size_t>> pair_replace_block(
     std::span<const std::string_view> old_norm, std::span<const std::string_view> new_norm,
-    WorkBudget* budget = nullptr);
+    WorkBudget* budget = nullptr, Workers* workers = nullptr);
 
 std::vector<Paragraph> stream_to_paragraphs(const TokenStream& stream);
 void coalesce(std::vector<Paragraph>& paragraphs);

@@ -123,12 +123,12 @@ double similarity(const BlockParagraph& a, const BlockParagraph& b) {
 // Runs work(from, to) on consecutive ranges covering [0, count), on all cores when the
 // count is large. work must write only the outputs of its own indices.
 template <typename Work>
-void for_all(std::size_t count, Work&& work) {
+void for_all(Workers& workers, std::size_t count, Work&& work) {
     if (count < PARALLEL_PAIRING_MIN) {
         work(std::size_t{0}, count);
         return;
     }
-    parallel_chunks(
+    workers.run(
         count, PREPARE_CHUNK, [] { return 0; },
         [&](int /*state*/, std::size_t from, std::size_t to) { work(from, to); });
 }
@@ -184,7 +184,8 @@ class WordIds {
 
 class Block {
   public:
-    Block(std::span<const std::string_view> old_norm, std::span<const std::string_view> new_norm) {
+    Block(std::span<const std::string_view> old_norm, std::span<const std::string_view> new_norm,
+          Workers& workers) {
         old_.paragraphs.resize(old_norm.size());
         new_.paragraphs.resize(new_norm.size());
         const std::size_t count = old_norm.size() + new_norm.size();
@@ -198,7 +199,7 @@ class Block {
             std::size_t hash = 0;
         };
         std::vector<std::vector<HashedWord>> words(count);
-        for_all(count, [&](std::size_t from, std::size_t to) {
+        for_all(workers, count, [&](std::size_t from, std::size_t to) {
             for (std::size_t k = from; k < to; ++k) {
                 for (const std::string_view w : text::word_views(text_of(k))) {
                     words[k].push_back({w, std::hash<std::string_view>{}(w)});
@@ -214,7 +215,7 @@ class Block {
             }
         }
         words = {};
-        for_all(count, [&](std::size_t from, std::size_t to) {
+        for_all(workers, count, [&](std::size_t from, std::size_t to) {
             for (std::size_t k = from; k < to; ++k) {
                 BlockParagraph& p = paragraph(k);
                 p.sorted = p.words;
@@ -228,7 +229,7 @@ class Block {
                 }
             }
         }
-        build_tokens(ids.size());
+        build_tokens(ids.size(), workers);
         index(old_);
         index(new_);
     }
@@ -258,7 +259,7 @@ class Block {
     }
 
     // Token (w, k) has the number base[w] + k - 1, ranked by how many paragraphs hold it.
-    void build_tokens(std::size_t word_count) {
+    void build_tokens(std::size_t word_count, Workers& workers) {
         std::vector<std::size_t> most(word_count, 0);
         for (const Side* side : {&old_, &new_}) {
             for (const auto& p : side->paragraphs) {
@@ -283,7 +284,7 @@ class Block {
         }
         const std::vector<std::uint32_t> rank = rarity_ranks(holders);
         token_count_ = rank.size();
-        for_all(old_.paragraphs.size() + new_.paragraphs.size(),
+        for_all(workers, old_.paragraphs.size() + new_.paragraphs.size(),
                 [&](std::size_t from, std::size_t to) {
                     for (std::size_t i = from; i < to; ++i) {
                         BlockParagraph& p = paragraph(i);
@@ -528,7 +529,7 @@ std::size_t best_partner(const BlockParagraph& q, bool q_is_old, const Side& oth
 
 // best_partner of each paragraph of `queries` listed in `which`, into out[which[k]].
 void best_partners(const Block& block, bool queries_are_old, const std::vector<std::size_t>& which,
-                   std::vector<std::size_t>& out, WorkBudget* budget) {
+                   std::vector<std::size_t>& out, WorkBudget* budget, Workers& workers) {
     const Side& queries = queries_are_old ? block.old_side() : block.new_side();
     const Side& other = queries_are_old ? block.new_side() : block.old_side();
     auto make = [&] { return make_scratch(other.paragraphs.size(), block.token_count()); };
@@ -542,7 +543,7 @@ void best_partners(const Block& block, bool queries_are_old, const std::vector<s
         auto s = make();
         work(s, 0, which.size());
     } else {
-        parallel_chunks(which.size(), CHUNK, make, work);
+        workers.run(which.size(), CHUNK, make, work);
     }
 }
 
@@ -550,7 +551,8 @@ void best_partners(const Block& block, bool queries_are_old, const std::vector<s
 
 PairingCandidates pairing_candidates(std::span<const std::string_view> old_norm,
                                      std::span<const std::string_view> new_norm, double threshold) {
-    const Block block(old_norm, new_norm);
+    Workers workers;
+    const Block block(old_norm, new_norm, workers);
     PairingCandidates out;
     const double level = std::max(threshold, PARA_MATCH_THRESHOLD);
     auto collect = [&](const Side& queries, const Side& other, auto& lists) {
@@ -567,15 +569,17 @@ PairingCandidates pairing_candidates(std::span<const std::string_view> old_norm,
 
 std::vector<std::pair<std::size_t, std::size_t>> pair_replace_block(
     std::span<const std::string_view> old_norm, std::span<const std::string_view> new_norm,
-    WorkBudget* budget) {
-    const Block block(old_norm, new_norm);
+    WorkBudget* budget, Workers* workers) {
+    Workers own;  // started only when used
+    Workers& threads = workers != nullptr ? *workers : own;
+    const Block block(old_norm, new_norm, threads);
 
     std::vector<std::size_t> all_old(old_norm.size());
     for (std::size_t o = 0; o < all_old.size(); ++o) {
         all_old[o] = o;
     }
     std::vector<std::size_t> best_new(old_norm.size(), NONE);
-    best_partners(block, true, all_old, best_new, budget);
+    best_partners(block, true, all_old, best_new, budget, threads);
 
     // Only the new paragraphs that are some old paragraph's best need their own best.
     std::vector<bool> wanted(new_norm.size(), false);
@@ -591,7 +595,7 @@ std::vector<std::pair<std::size_t, std::size_t>> pair_replace_block(
         }
     }
     std::vector<std::size_t> best_old(new_norm.size(), NONE);
-    best_partners(block, false, asked, best_old, budget);
+    best_partners(block, false, asked, best_old, budget, threads);
 
     std::vector<std::size_t> partner_of_new(new_norm.size(), NONE);
     for (std::size_t o = 0; o < best_new.size(); ++o) {

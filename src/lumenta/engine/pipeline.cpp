@@ -107,7 +107,7 @@ class PairDiffs {
     PairDiffs(const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
               std::span<const std::string_view> old_block,
               std::span<const std::string_view> new_block, const CompareOptions& options,
-              WorkBudget* budget)
+              WorkBudget* budget, Workers& workers)
         : chunks_((pairs.size() + WORD_DIFF_CHUNK - 1) / WORD_DIFF_CHUNK), range_(pairs.size()) {
         auto work = [&](int /*state*/, std::size_t from, std::size_t to) {
             TokenStream& items = chunks_[from / WORD_DIFF_CHUNK];
@@ -123,7 +123,7 @@ class PairDiffs {
                 work(0, from, std::min(pairs.size(), from + WORD_DIFF_CHUNK));
             }
         } else {
-            parallel_chunks(
+            workers.run(
                 pairs.size(), WORD_DIFF_CHUNK, [] { return 0; }, work);
         }
     }
@@ -146,16 +146,18 @@ void emit_replace_block(TokenStream& stream, std::span<const std::string_view> o
                         std::span<const std::string_view> new_block,
                         std::span<const std::string_view> old_norm,
                         std::span<const std::string_view> new_norm, const CompareOptions& options,
-                        WorkBudget* budget) {
+                        WorkBudget* budget, Workers* workers) {
     constexpr std::size_t none = static_cast<std::size_t>(-1);
-    const auto pairs = pair_replace_block(old_norm, new_norm, budget);
+    Workers own;  // started only when used
+    Workers& threads = workers != nullptr ? *workers : own;
+    const auto pairs = pair_replace_block(old_norm, new_norm, budget, &threads);
     std::vector<std::size_t> pair_of_new(new_block.size(), none);
     std::vector<bool> paired_old(old_block.size(), false);
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         pair_of_new[pairs[k].second] = k;
         paired_old[pairs[k].first] = true;
     }
-    const PairDiffs diffs(pairs, old_block, new_block, options, budget);
+    const PairDiffs diffs(pairs, old_block, new_block, options, budget, threads);
     std::vector<bool> emitted(old_block.size(), false);
     std::size_t next_unpaired = 0;  // old paragraphs before it are paired or emitted
     for (std::size_t n = 0; n < new_block.size(); ++n) {
@@ -190,6 +192,7 @@ TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
     TokenStream stream;
     stream.reserve(2 * std::max(old_paragraphs.size(), new_paragraphs.size()));
     SequenceMatcher matcher(a, b, budget, WorkKind::alignment);
+    Workers workers;  // shared by the replace blocks, started by the first large one
     for (const Opcode& op : matcher.opcodes()) {
         switch (op.tag) {
             case OpTag::equal:
@@ -211,7 +214,8 @@ TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
                 emit_replace_block(stream, old_paragraphs.subspan(op.i1, op.i2 - op.i1),
                                    new_paragraphs.subspan(op.j1, op.j2 - op.j1),
                                    old_norm.subspan(op.i1, op.i2 - op.i1),
-                                   new_norm.subspan(op.j1, op.j2 - op.j1), options, budget);
+                                   new_norm.subspan(op.j1, op.j2 - op.j1), options, budget,
+                                   &workers);
                 break;
         }
     }
