@@ -29,13 +29,25 @@ struct MoveCandidate {
     std::vector<std::uint32_t> tokens;  // (word, k-th occurrence) ranks, rarest first
 };
 
-// Least common words a deletion of `words` words needs with any insertion for
-// 2 * common / total to reach MOVE_SIMILARITY, or less (never more). Common words are at
-// most the insertion's count, so common >= s * (words + common) / 2 with s the similarity,
-// that is common >= s * words / (2 - s).
+// Least common words a deletion of `words` words needs with any insertion for the bound
+// 2 * common / total of the similar-move search, computed as there, to reach
+// MOVE_SIMILARITY. Common words are at most the insertion's count, and the bound falls as the
+// insertion grows, so the least number is that of an insertion made of the common words alone:
+// about MOVE_SIMILARITY * words / (2 - MOVE_SIMILARITY). `words` when no number does.
 std::size_t needed_common(std::size_t words) {
+    const auto reaches = [&](std::size_t c) {
+        return 2.0 * static_cast<double>(c) / static_cast<double>(words + c) >= MOVE_SIMILARITY;
+    };
     const double least = MOVE_SIMILARITY * static_cast<double>(words) / (2.0 - MOVE_SIMILARITY);
-    return static_cast<std::size_t>(std::max(1.0, std::floor(least) - 1.0));
+    auto c =
+        static_cast<std::size_t>(std::clamp(std::ceil(least), 1.0, static_cast<double>(words)));
+    while (c > 1 && reaches(c - 1)) {
+        --c;
+    }
+    while (c < words && !reaches(c)) {
+        ++c;
+    }
+    return c;
 }
 
 class MoveDetector {
