@@ -19,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -828,19 +829,21 @@ namespace {
 
 // The stream road for both views: one pass, or one pass per view on two threads.
 ReadBack read_back_stream(const fs::path& redline, std::size_t batch_blocks, bool two_threads) {
-    ReadBack back;
+    std::future<StreamRead> rejected;
     if (two_threads) {
         xmlInitParser();
-        auto rejected = std::async(std::launch::async, [&] {
-            return StreamPass(redline, batch_blocks, {View::rejected}).run();
-        });
-        StreamRead accepted_read;
         try {
-            accepted_read = StreamPass(redline, batch_blocks, {View::accepted}).run();
-        } catch (...) {
-            rejected.wait();
-            throw;
+            rejected = std::async(std::launch::async, [&redline, batch_blocks] {
+                return StreamPass(redline, batch_blocks, {View::rejected}).run();
+            });
+        } catch (const std::system_error&) {
+            // No second thread: both views in one pass.
         }
+    }
+    ReadBack back;
+    if (rejected.valid()) {
+        // The future waits for the other thread when this one throws.
+        StreamRead accepted_read = StreamPass(redline, batch_blocks, {View::accepted}).run();
         StreamRead rejected_read = rejected.get();
         back.accepted = std::move(accepted_read.views.front());
         back.rejected = std::move(rejected_read.views.front());

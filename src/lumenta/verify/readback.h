@@ -49,11 +49,11 @@ inline constexpr std::size_t READ_BACK_BATCH_BLOCKS = 512;
 // How the stream road reads the two views: in one pass, or in one pass each on two threads.
 //
 // read_back_docx takes two threads whenever the machine has two cores or more, whatever the
-// part's size: a pass holds one batch of blocks at a time, so the second
-// pass costs one more batch (about 1 MB for ordinary paragraphs; for a body that is one huge
-// table, that table is held four times instead of three) and a second inflating and parsing
-// of the part, which two threads more than repay (measured: 1,000,000 short paragraphs read
-// in 3.7 s on two threads against 9.4 s in one pass, with the same peak).
+// part's size: a pass holds one batch of blocks at a time, so the second pass costs one more
+// batch (about 1 MB for ordinary paragraphs; for a body that is one huge table, that table is
+// held four times instead of three) and a second inflating and parsing of the part, which two
+// threads more than repay (measured: 1,000,000 short paragraphs read in 3.7 s on two threads
+// against 9.4 s in one pass, with the same peak).
 enum class ViewsAtOnce { one_pass, two_threads };
 
 // read_back_docx with batches of at most `batch_blocks` (>= 1) body blocks; `road`, when
