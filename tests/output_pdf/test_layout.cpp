@@ -7,8 +7,8 @@
 #include "lumenta/branding/branding.h"
 #include "lumenta/output_pdf/layout.h"
 #include "lumenta/output_pdf/styles.h"
-#include "support_pdf_tools.h"
 #include "support/require_tool.h"
+#include "support_pdf_tools.h"
 
 namespace fs = std::filesystem;
 using namespace lumenta::output_pdf;
@@ -49,9 +49,7 @@ std::vector<int> pages_of(const fs::path& pdf, const std::string& text) {
 
 class Layout : public ::testing::Test {
   protected:
-    void SetUp() override {
-        PARALOOM_REQUIRE_INSTALLED(poppler_available(), "poppler-utils");
-    }
+    void SetUp() override { PARALOOM_REQUIRE_INSTALLED(poppler_available(), "poppler-utils"); }
     LayoutReport write(const Story& story, const PageCallback& on_page = {}) {
         return write_pdf(story, PageSetup{}, DocumentInfo{"T", "A"}, on_page, out);
     }
@@ -61,7 +59,7 @@ class Layout : public ::testing::Test {
 
 TEST_F(Layout, ParagraphLongerThanAPageSplitsBetweenLines) {
     Story story;
-    story.push_back(Paragraph{detail::style_body(), {{numbered_words(0, 1500), {}}}});
+    story.push_back(Paragraph{detail::style_body(), {{numbered_words(0, 2400), {}}}});
     story.push_back(Paragraph{detail::style_body(), {{"Schluss", {}}}});
     std::vector<int> seen_pages;
     const auto report =
@@ -72,8 +70,8 @@ TEST_F(Layout, ParagraphLongerThanAPageSplitsBetweenLines) {
         EXPECT_EQ(seen_pages[i], static_cast<int>(i) + 1);
     }
     const auto numbers = word_numbers(out);
-    ASSERT_EQ(numbers.size(), 1500u);
-    for (int i = 0; i < 1500; ++i) {
+    ASSERT_EQ(numbers.size(), 2400u);
+    for (int i = 0; i < 2400; ++i) {
         ASSERT_EQ(numbers[i], i);
     }
     // Lines stay inside the frame on every page.

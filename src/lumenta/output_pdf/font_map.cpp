@@ -86,6 +86,10 @@ PangoContextPtr make_layout_context(PangoFontMap* map) {
     pango_cairo_context_set_font_options(context.get(), options);
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context.get(), 72.0);
+    // Glyph positions stay exact: rounded, every advance would be a whole point (the device
+    // unit at 72 units per inch), with uneven letter spacing and a position correction in
+    // the PDF for nearly every glyph.
+    pango_context_set_round_glyph_positions(context.get(), FALSE);
     // A PDF surface that writes nothing stands for the page: its font options and the
     // identity matrix are what the page's own context would be updated with.
     SurfacePtr probe(cairo_pdf_surface_create_for_stream(nullptr, nullptr, 1.0, 1.0));

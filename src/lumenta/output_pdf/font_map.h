@@ -34,9 +34,9 @@ class FontMapLease {
 };
 
 // A context on `map` with the settings of every layout of the PDF: 72 units per inch, no
-// hinting of outlines or metrics, and the font options of a PDF surface (as
-// pango_cairo_update_context gives them for a PDF page), so that text shapes alike on every
-// font map and thread.
+// hinting of outlines or metrics, glyph positions not rounded, and the font options of a PDF
+// surface (as pango_cairo_update_context gives them for a PDF page), so that text shapes alike on
+// every font map and thread.
 PangoContextPtr make_layout_context(PangoFontMap* map);
 
 // A font map of its own, outside the pool (for tests that need maps no layout has used).
