@@ -6,7 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -19,18 +19,19 @@ namespace lumenta::engine::detail {
 // The threads of the parallel loops of one comparison: up to
 // std::thread::hardware_concurrency() - 1 of them, started by the first loop that needs them
 // and kept until the set is destroyed, so that a comparison with many loops starts them once.
-// Used from one thread (the calling thread takes part in every loop), one loop at a time.
+// A loop wakes the threads it needs as a tree (each woken thread wakes two more), so that the
+// calling thread wakes one. Used from one thread (which takes part in every loop), one loop
+// at a time.
 class Workers {
   public:
     Workers() = default;
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
     ~Workers() {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
+        stop_ = true;
+        for (Signal& w : wake_) {
+            w.give();
         }
-        wake_.notify_all();
         for (auto& t : threads_) {
             t.join();
         }
@@ -67,7 +68,7 @@ class Workers {
         if (chunks > 1) {
             start();
         }
-        execute(chunks > 1 && !threads_.empty(), job);
+        execute(std::min(threads_.size(), chunks > 0 ? chunks - 1 : 0), job);
         if (error) {
             std::rethrow_exception(error);
         }
@@ -81,62 +82,83 @@ class Workers {
         started_ = true;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned t = 1; t < cores; ++t) {
+            wake_.emplace_back();
             try {
-                threads_.emplace_back([this] { serve(); });
+                threads_.emplace_back([this, index = threads_.size()] { serve(index); });
             } catch (const std::system_error&) {
+                wake_.pop_back();
                 break;  // no more threads to be had: the ones running share the chunks
             }
         }
     }
 
-    // Runs `job` on the calling thread, and on every thread when `shared`; returns when all
+    // Runs `job` on the calling thread and on the first `helpers` threads; returns when all
     // are done with it.
-    void execute(bool shared, const std::function<void()>& job) {
-        if (shared) {
-            {
-                const std::lock_guard lock(mutex_);
-                job_ = &job;
-                busy_ = threads_.size();
-                ++generation_;
-            }
-            wake_.notify_all();
+    void execute(std::size_t helpers, const std::function<void()>& job) {
+        if (helpers > 0) {
+            job_ = &job;
+            helpers_ = helpers;
+            busy_ = helpers;
+            wake_[0].give();
         }
         job();
-        if (shared) {
-            std::unique_lock lock(mutex_);
-            done_.wait(lock, [this] { return busy_ == 0; });
+        if (helpers > 0) {
+            done_.take();
             job_ = nullptr;
         }
     }
 
-    void serve() {
-        std::uint64_t seen = 0;
-        std::unique_lock lock(mutex_);
+    void serve(std::size_t index) {
         for (;;) {
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            wake_[index].take();
             if (stop_) {
                 return;
             }
-            seen = generation_;
-            const std::function<void()>* job = job_;
-            lock.unlock();
-            (*job)();
-            lock.lock();
-            if (--busy_ == 0) {
-                done_.notify_one();
+            for (const std::size_t child : {2 * index + 1, 2 * index + 2}) {
+                if (child < helpers_) {
+                    wake_[child].give();
+                }
+            }
+            (*job_)();
+            if (busy_.fetch_sub(1) == 1) {
+                done_.give();
             }
         }
     }
 
+    // A binary signal for one waiting thread (each thread waits on a signal of its own, so that
+    // giving it wakes exactly that thread).
+    class Signal {
+      public:
+        void give() {
+            {
+                const std::lock_guard lock(mutex_);
+                given_ = true;
+            }
+            cv_.notify_one();
+        }
+        // Waits until the signal is given and takes it back.
+        void take() {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [this] { return given_; });
+            given_ = false;
+        }
+
+      private:
+        std::mutex mutex_;
+        std::condition_variable cv_;
+        bool given_ = false;
+    };
+
     std::vector<std::thread> threads_;
+    std::deque<Signal> wake_;  // per thread: given to run job_ (or stop)
     bool started_ = false;
-    std::mutex mutex_;
-    std::condition_variable wake_;  // a new job, or stop
-    std::condition_variable done_;  // busy_ reached 0
+    // Set before the first thread is woken, read by the woken ones.
     const std::function<void()>* job_ = nullptr;
-    std::uint64_t generation_ = 0;  // number of jobs handed to the threads
-    std::size_t busy_ = 0;          // threads still running the current job
-    bool stop_ = false;
+    std::size_t helpers_ = 0;           // threads that take part in the current job
+    std::atomic<std::size_t> busy_{0};  // of those, the ones not done with it
+    Signal done_;                       // given when busy_ reaches 0
+    std::atomic<bool> stop_{false};
 };
 
 // Workers::run on a set of threads of its own, or on `workers` when given.
