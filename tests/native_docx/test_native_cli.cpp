@@ -84,6 +84,25 @@ TEST(NativeCli, AFailedNativeAttemptFallsBackWithItsNote) {
     EXPECT_EQ(run.out.find("nativer Word-Modus, Originalformatierung"), std::string::npos);
 }
 
+// A PDF the native print cannot make (here: a package that cannot be unpacked safely, as when
+// no word processor is there) is laid out by the standard writer, after the note.
+TEST(NativeCli, AFailedNativePrintFallsBackToTheStandardPdf) {
+    const auto dir = lumenta::platform::TempDir::create("native_cli_");
+    write_pair(dir.path());
+    const auto doc = entry(dir.path() / "neu.docx", "word/document.xml").value();
+    lumenta::package::write_zip(dir.path() / "neu.docx",
+                                {{"word/document.xml", doc}, {"../outside.txt", "x"}});
+    const auto run = pdf_and_json(dir.path());
+    ASSERT_TRUE(run.ok()) << run.err;
+    const auto note = run.out.find("Hinweis: Redline-Druck nicht moeglich (");
+    const auto created =
+        run.out.find("Erstellt: " + (dir.path() / "orvel-Compare alt vs neu.pdf").string() + "\n");
+    EXPECT_NE(note, std::string::npos) << run.out;
+    EXPECT_NE(created, std::string::npos) << run.out;
+    EXPECT_LT(note, created) << run.out;
+    EXPECT_NE(file_text(dir.path() / "r.json").find("\"pdf_text\":true"), std::string::npos);
+}
+
 // Counts the pixels of a colour in a PPM image (P6, 8 bits), within a tolerance.
 int pixels_near(const fs::path& ppm, int r, int g, int b) {
     std::ifstream in(ppm, std::ios::binary);
