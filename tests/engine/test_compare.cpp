@@ -235,6 +235,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "der Kaeufer ganz allein.'",
                       "equal: equal'Zweiter Absatz.' insert' Die Kosten des Gerichts traegt "
                       "die Kaeuferin ganz allein.'"}},
+        // 2 * 3 / (5 + 3) is exactly the least similarity of a move.
+        PipelineCase{"similar_move_at_the_threshold",
+                     {"Anfang bleibt.", "Alpha beta gamma delta epsilon", "Mitte bleibt."},
+                     {"Anfang bleibt.", "Mitte bleibt.", "Alpha beta gamma"},
+                     {},
+                     {"equal: equal'Anfang bleibt.'",
+                      "delete: move_from#1'Alpha beta gamma' delete' delta epsilon'",
+                      "equal: equal'Mitte bleibt.'", "insert: move_to#1'Alpha beta gamma'"}},
         PipelineCase{"short_run_never_moves",
                      {"Anfang bleibt. Schluss.", "Mitte bleibt."},
                      {"Anfang bleibt.", "Mitte bleibt. Schluss."},

@@ -139,3 +139,41 @@ TEST(Pairing, PrunedSearchEqualsEveryPairSearch) {
             << "run " << run;
     }
 }
+
+// Pairs whose bound (c common words over m) is exactly a level of the search, or just below
+// it, with the shorter side old or new: the prefixes of the index must be just long enough.
+TEST(Pairing, BoundsExactlyAtTheLevels) {
+    struct Bound {
+        int common;
+        int words;
+    };
+    const std::vector<Bound> bounds = {{1, 1},   {1, 2},   {2, 4},   {3, 5},  {4, 5},   {3, 4},
+                                       {6, 10},  {7, 10},  {8, 10},  {9, 10}, {16, 20}, {18, 20},
+                                       {19, 20}, {20, 20}, {38, 40}, {39, 40}};
+    Texts olds, news;
+    for (std::size_t b = 0; b < bounds.size(); ++b) {
+        auto words = [&](const char* kind, int from, int to) {
+            std::string out;
+            for (int k = from; k < to; ++k)
+                out += (out.empty() ? "" : " ") + std::string(kind) + std::to_string(b) + "_" +
+                       std::to_string(k);
+            return out;
+        };
+        const auto [c, m] = bounds[b];
+        const std::string common = words("w", 0, c);
+        auto with = [&](const char* kind, int extra) {
+            return extra == 0 ? common : common + " " + words(kind, 0, extra);
+        };
+        olds.push_back(words("w", 0, m));      // m words, c of them in the new ones
+        olds.push_back(with("o", m - c + 3));  // longer than the new paragraph of m words
+        news.push_back(with("n", m - c));      // m words
+        news.push_back(with("l", m - c + 3));  // longer than the old paragraph of m words
+    }
+    for (const double threshold : {PARA_MATCH_THRESHOLD, 0.6, 0.7, 0.75, 0.8, 0.9, 0.95, 1.0}) {
+        const auto got = pairing_candidates(views(olds), views(news), threshold);
+        const auto want = scan_candidates(olds, news, threshold);
+        EXPECT_EQ(got.of_old, want.of_old) << "threshold " << threshold;
+        EXPECT_EQ(got.of_new, want.of_new) << "threshold " << threshold;
+    }
+    EXPECT_EQ(pair_replace_block(views(olds), views(news)), every_pair(olds, news));
+}
