@@ -271,6 +271,8 @@ std::string text_box(std::string_view paragraphs) {
            "</w:drawing></w:r>";
 }
 const std::string SECT = "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>";
+// Section properties holding a comment that reads as a revision mark.
+const std::string SECT_MARKED = "<w:sectPr><!-- <w:ins  --></w:sectPr>";
 // A field whose code starts in one paragraph and whose result ends in the next.
 const std::string FIELD_ACROSS =
     p(run("Siehe ") +
@@ -335,6 +337,13 @@ std::vector<Case> body_cases() {
         {"a revision after many paragraphs: every batch through revisions",
          PLAIN_DIFFERS + p(run("a")) + p(run("b")) + PLAIN_DIFFERS + p(run("c")) + p(ins("d")) +
              SECT},
+        {"after the appendix, section properties with a mark as the last element",
+         PLAIN_DIFFERS + appendix() + p(run("x")) + table(row("", cell(p(run("t"))))) +
+             SECT_MARKED},
+        {"after the appendix, section properties with a mark before other elements",
+         PLAIN_DIFFERS + appendix() + SECT_MARKED + p(run("x"))},
+        {"after the appendix, a row of the body after marked section properties",
+         PLAIN_DIFFERS + appendix() + SECT_MARKED + row("del", cell(p(run("r"))))},
         {"a revision mark in a comment of the body",
          PLAIN_DIFFERS + p(run("a")) + "<!-- <w:ins  -->" + PLAIN_DIFFERS + SECT},
         {"white space between the elements", "\n  " + p(run("a")) + "\n  " +

@@ -476,6 +476,9 @@ class ViewPass {
     // A revision mark was found outside the blocks, where no view changes anything.
     void note_marks() { marks_ = true; }
 
+    // After the appendix: the next body element is neither section properties nor a row.
+    void pass_over() { tail_.reset(); }
+
     // Takes the next body block, a copy in the scratch document outside its tree.
     void add(package::XmlNodeList owned) {
         xmlNode* block = owned.get();
@@ -712,6 +715,19 @@ class StreamPass {
                 status = xmlTextReaderRead(reader);
                 continue;
             }
+            if (depth == 2 && in_body_ && type == XML_READER_TYPE_ELEMENT && past_appendix() &&
+                !package::is_element(node, W_NS, "sectPr") &&
+                !package::is_element(node, W_NS, "tr")) {
+                // After the appendix only the last element can still count, when it holds
+                // the section properties (a row of the body may be removed before the last
+                // element is looked at): anything else is passed over unexpanded, so that a
+                // long appendix is never held (speedup; same result).
+                for (const auto& view : views_) {
+                    view->pass_over();
+                }
+                status = xmlTextReaderNext(reader);
+                continue;
+            }
             const xmlNode* whole =
                 type == XML_READER_TYPE_ELEMENT ? xmlTextReaderExpand(reader) : node;
             if (whole == nullptr) {
@@ -785,6 +801,11 @@ class StreamPass {
         for (const auto& view : views_) {
             view->note_marks();
         }
+    }
+
+    bool past_appendix() const {
+        return std::all_of(views_.begin(), views_.end(),
+                           [](const auto& view) { return view->appendix_found(); });
     }
 
     // True when the node would make the reader read through revisions: the scan of
