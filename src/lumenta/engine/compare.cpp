@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lumenta/engine/detail.h"
+#include "lumenta/engine/parallel.h"
 #include "lumenta/text/unicode.h"
 
 namespace lumenta::engine {
@@ -11,6 +12,7 @@ namespace {
 
 using detail::Op;
 using detail::TextList;
+using detail::Workers;
 
 void check_size(const std::vector<std::string>& paragraphs, const char* which) {
     if (paragraphs.size() > MAX_PARAGRAPHS) {
@@ -85,18 +87,19 @@ CompareResult compare(const std::vector<std::string>& old_paragraphs,
     const TextList old_collapsed = collapse_all(old_texts.views());
     const TextList new_collapsed = collapse_all(new_texts.views());
 
+    Workers workers;  // shared by the parallel searches, started by the first large one
     std::vector<Paragraph> paragraphs;
     {
         const TextList old_norm = normalise_all(old_collapsed.views(), opts);
         const TextList new_norm = normalise_all(new_collapsed.views(), opts);
         paragraphs = stream_to_paragraphs(two_stage_stream(old_texts.views(), new_texts.views(),
                                                            old_norm.views(), new_norm.views(), opts,
-                                                           &budget));
+                                                           &budget, &workers));
     }
     coalesce(paragraphs);
     refine_replacements(paragraphs);
     coalesce(paragraphs);
-    detect_moves(paragraphs, &budget);
+    detect_moves(paragraphs, &budget, &workers);
     coalesce(paragraphs);
 
     CompareResult result;

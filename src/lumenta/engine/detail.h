@@ -152,12 +152,14 @@ void emit_replace_block(TokenStream& stream, std::span<const std::string_view> o
                         std::span<const std::string_view> new_norm, const CompareOptions& options,
                         WorkBudget* budget = nullptr, Workers* workers = nullptr);
 // `old_norm`/`new_norm` are norm_para() of the paragraphs. The stream holds views of the
-// paragraph texts.
+// paragraph texts. Large replace blocks are compared on `workers` (threads of its own when
+// none are given).
 TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
                              std::span<const std::string_view> new_paragraphs,
                              std::span<const std::string_view> old_norm,
                              std::span<const std::string_view> new_norm,
-                             const CompareOptions& options, WorkBudget* budget = nullptr);
+                             const CompareOptions& options, WorkBudget* budget = nullptr,
+                             Workers* workers = nullptr);
 
 // A possible partner of a paragraph in a replace block: the paragraph's index on the other
 // side and the bound of their similarity (common words over the smaller word count).
@@ -202,7 +204,9 @@ void replace_segment(Paragraph& paragraph, std::size_t index, std::vector<Run> p
 // ---- moves ----
 
 std::string move_key(std::string_view text);
-void detect_moves(std::vector<Paragraph>& paragraphs, WorkBudget* budget = nullptr);
+// Large searches run on `workers` (threads of its own when none are given).
+void detect_moves(std::vector<Paragraph>& paragraphs, WorkBudget* budget = nullptr,
+                  Workers* workers = nullptr);
 
 // ---- formats, schedule, statistics ----
 

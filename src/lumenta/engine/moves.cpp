@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "lumenta/engine/detail.h"
+#include "lumenta/engine/parallel.h"
 #include "lumenta/engine/sequence_matcher.h"
 #include "lumenta/text/unicode.h"
 
@@ -16,6 +17,9 @@ std::string move_key(std::string_view text) {
 }
 
 namespace {
+
+// Deletions one parallel chunk of the similar-move search takes (only speed depends on it).
+constexpr std::size_t SEARCH_CHUNK = 32;
 
 // A deletion or insertion run that may be one end of a move. `index` follows the run when
 // pieces are put in place of earlier runs of its paragraph.
@@ -52,8 +56,8 @@ std::size_t needed_common(std::size_t words) {
 
 class MoveDetector {
   public:
-    MoveDetector(std::vector<Paragraph>& paragraphs, WorkBudget* budget)
-        : paragraphs_(paragraphs), budget_(budget) {}
+    MoveDetector(std::vector<Paragraph>& paragraphs, WorkBudget* budget, Workers& workers)
+        : paragraphs_(paragraphs), budget_(budget), workers_(workers) {}
 
     void run() {
         collect_candidates();
@@ -134,7 +138,7 @@ class MoveDetector {
                 std::sort(c.tokens.begin(), c.tokens.end());
             }
         }
-        holds_.assign(rank.size(), 0);
+        holds_size_ = rank.size();
         postings_.assign(rank.size(), {});
         for (std::size_t i = 0; i < insertions_.size(); ++i) {
             for (const std::uint32_t t : insertions_[i].tokens) {
@@ -143,31 +147,86 @@ class MoveDetector {
         }
     }
 
+    // Per-thread buffers of the candidate search.
+    struct Scratch {
+        std::vector<std::uint32_t> stamp;  // per insertion: last query that saw it
+        std::uint32_t query = 0;
+        std::vector<std::uint32_t> found;
+        std::vector<std::uint8_t> holds;  // per token: 1 while the deletion searched holds it
+    };
+
     // The insertions, in order, that share a prefix token with `del`: all those whose bound
     // can reach MOVE_SIMILARITY.
-    const std::vector<std::uint32_t>& candidates_of(const MoveCandidate& del, std::uint64_t& work) {
-        if (stamp_.size() != insertions_.size()) {
-            stamp_.assign(insertions_.size(), 0);
+    const std::vector<std::uint32_t>& candidates_of(const MoveCandidate& del, Scratch& s,
+                                                    std::uint64_t& work) const {
+        if (++s.query == 0) {  // the stamps wrapped round: start afresh
+            std::fill(s.stamp.begin(), s.stamp.end(), 0);
+            s.query = 1;
         }
-        if (++query_ == 0) {  // the stamps wrapped round: start afresh
-            std::fill(stamp_.begin(), stamp_.end(), 0);
-            query_ = 1;
-        }
-        found_.clear();
+        s.found.clear();
         const std::size_t words = del.tokens.size();
         const std::size_t prefix = words - std::min(words, needed_common(words)) + 1;
         for (std::size_t pos = 0; pos < prefix && pos < words; ++pos) {
             const auto& list = postings_[del.tokens[pos]];
             work += list.size();
             for (const std::uint32_t i : list) {
-                if (stamp_[i] != query_) {
-                    stamp_[i] = query_;
-                    found_.push_back(i);
+                if (s.stamp[i] != s.query) {
+                    s.stamp[i] = s.query;
+                    s.found.push_back(i);
                 }
             }
         }
-        std::sort(found_.begin(), found_.end());
-        return found_;
+        std::sort(s.found.begin(), s.found.end());
+        return s.found;
+    }
+
+    // The insertions not yet used whose ratio with `del` may reach MOVE_SIMILARITY, in order,
+    // with that ratio. Only the insertions of verbatim moves count as used here; the similar
+    // moves take theirs afterwards. Charges the work spent.
+    std::vector<std::pair<std::uint32_t, double>> partners_of(const MoveCandidate& del,
+                                                              Scratch& s) const {
+        std::vector<std::pair<std::uint32_t, double>> out;
+        std::uint64_t work = 1;
+        for (const std::uint32_t t : del.tokens) {
+            s.holds[t] = 1;
+        }
+        // Speedup: only insertions found through the index can reach the threshold; the
+        // others would be passed over by the bound test below.
+        for (const std::uint32_t at : candidates_of(del, s, work)) {
+            const MoveCandidate& ins = insertions_[at];
+            if (ins.done) {
+                continue;
+            }
+            ++work;
+            const double total = static_cast<double>(del.words.size() + ins.words.size());
+            // Speedup: the ratio cannot exceed 2 * common words / total (nor 2 * the smaller
+            // word count / total), so a candidate whose bound is below the threshold can never
+            // become the chosen partner.
+            const auto shorter = static_cast<double>(std::min(del.words.size(), ins.words.size()));
+            if (2.0 * shorter / total < MOVE_SIMILARITY) {
+                continue;
+            }
+            // The common tokens are the common words counted with multiplicity (speedup over
+            // intersecting the sorted word lists).
+            work += ins.tokens.size();
+            std::size_t common = 0;
+            for (const std::uint32_t t : ins.tokens) {
+                common += s.holds[t];
+            }
+            const double bound = 2.0 * static_cast<double>(common) / total;
+            if (bound < MOVE_SIMILARITY) {
+                continue;
+            }
+            SequenceMatcher matcher(del.words, ins.words);
+            out.emplace_back(at, 2.0 * static_cast<double>(matcher.matched()) / total);
+        }
+        for (const std::uint32_t t : del.tokens) {
+            s.holds[t] = 0;
+        }
+        if (budget_ != nullptr) {
+            budget_->charge(work, WorkKind::moves);
+        }
+        return out;
     }
 
     Run& run_of(const MoveCandidate& c) { return paragraphs_[c.paragraph].runs[c.index]; }
@@ -206,58 +265,45 @@ class MoveDetector {
         }
     }
 
+    // Each deletion in turn takes the first insertion not yet used with the highest ratio,
+    // if that reaches MOVE_SIMILARITY. The ratios do not depend on the moves made, so the
+    // partners of all deletions are found first, on all cores (speedup), and the moves are
+    // then made in order.
     void similar_moves() {
-        for (MoveCandidate& del : deletions_) {
+        std::vector<std::vector<std::pair<std::uint32_t, double>>> partners(deletions_.size());
+        auto make = [&] {
+            Scratch s;
+            s.stamp.assign(insertions_.size(), 0);
+            s.holds.assign(holds_size_, 0);
+            return s;
+        };
+        auto work = [&](Scratch& s, std::size_t from, std::size_t to) {
+            for (std::size_t d = from; d < to; ++d) {
+                if (!deletions_[d].done) {
+                    partners[d] = partners_of(deletions_[d], s);
+                }
+            }
+        };
+        if (deletions_.size() < PARALLEL_PAIRING_MIN) {
+            auto s = make();
+            work(s, 0, deletions_.size());
+        } else {
+            workers_.run(deletions_.size(), SEARCH_CHUNK, make, work);
+        }
+        for (std::size_t d = 0; d < deletions_.size(); ++d) {
+            MoveCandidate& del = deletions_[d];
             if (del.done) {
                 continue;
             }
             MoveCandidate* best = nullptr;
             double best_ratio = 0.0;
-            std::uint64_t work = 1;
-            for (const std::uint32_t t : del.tokens) {
-                holds_[t] = 1;
-            }
-            // Speedup: only insertions found through the index can reach the threshold; the
-            // others would be passed over by the bound test below.
-            for (const std::uint32_t at : candidates_of(del, work)) {
-                MoveCandidate& ins = insertions_[at];
-                if (ins.done) {
-                    continue;
-                }
-                ++work;
-                const double total = static_cast<double>(del.words.size() + ins.words.size());
-                // Speedup: the ratio cannot exceed 2 * common words / total (nor 2 * the smaller
-                // word count / total), so a candidate whose bound is below the threshold, or
-                // cannot beat the best so far, can never become the chosen partner.
-                const auto shorter =
-                    static_cast<double>(std::min(del.words.size(), ins.words.size()));
-                if (2.0 * shorter / total < MOVE_SIMILARITY) {
-                    continue;
-                }
-                // The common tokens are the common words counted with multiplicity (speedup
-                // over intersecting the sorted word lists).
-                work += ins.tokens.size();
-                std::size_t common = 0;
-                for (const std::uint32_t t : ins.tokens) {
-                    common += holds_[t];
-                }
-                const double bound = 2.0 * static_cast<double>(common) / total;
-                if (bound < MOVE_SIMILARITY || bound <= best_ratio) {
-                    continue;
-                }
-                SequenceMatcher matcher(del.words, ins.words);
-                const double ratio = 2.0 * static_cast<double>(matcher.matched()) / total;
-                if (ratio > best_ratio) {
-                    best = &ins;
+            for (const auto& [at, ratio] : partners[d]) {
+                if (!insertions_[at].done && ratio > best_ratio) {
+                    best = &insertions_[at];
                     best_ratio = ratio;
                 }
             }
-            for (const std::uint32_t t : del.tokens) {
-                holds_[t] = 0;
-            }
-            if (budget_ != nullptr) {
-                budget_->charge(work, WorkKind::moves);
-            }
+            partners[d] = {};
             if (best == nullptr || best_ratio < MOVE_SIMILARITY) {
                 continue;
             }
@@ -351,22 +397,21 @@ class MoveDetector {
 
     std::vector<Paragraph>& paragraphs_;
     WorkBudget* budget_;
+    Workers& workers_;
     Interner interner_;
     // Both in paragraph order, then in run order.
     std::vector<MoveCandidate> deletions_;
     std::vector<MoveCandidate> insertions_;
     std::vector<std::vector<std::uint32_t>> postings_;  // token rank -> insertions holding it
-    std::vector<std::uint32_t> stamp_;                  // per insertion: last query that saw it
-    std::uint32_t query_ = 0;
-    std::vector<std::uint32_t> found_;
-    std::vector<std::uint8_t> holds_;  // per token: 1 while the deletion searched for holds it
+    std::size_t holds_size_ = 0;                        // number of tokens
     int next_id_ = 0;
 };
 
 }  // namespace
 
-void detect_moves(std::vector<Paragraph>& paragraphs, WorkBudget* budget) {
-    MoveDetector(paragraphs, budget).run();
+void detect_moves(std::vector<Paragraph>& paragraphs, WorkBudget* budget, Workers* workers) {
+    Workers own;  // started only when used
+    MoveDetector(paragraphs, budget, workers != nullptr ? *workers : own).run();
 }
 
 }  // namespace lumenta::engine::detail

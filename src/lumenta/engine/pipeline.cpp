@@ -187,12 +187,13 @@ TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
                              std::span<const std::string_view> new_paragraphs,
                              std::span<const std::string_view> old_norm,
                              std::span<const std::string_view> new_norm,
-                             const CompareOptions& options, WorkBudget* budget) {
+                             const CompareOptions& options, WorkBudget* budget, Workers* workers) {
     const auto [a, b] = intern_both(old_norm, new_norm);
     TokenStream stream;
     stream.reserve(2 * std::max(old_paragraphs.size(), new_paragraphs.size()));
     SequenceMatcher matcher(a, b, budget, WorkKind::alignment);
-    Workers workers;  // shared by the replace blocks, started by the first large one
+    Workers own;  // started only when used
+    Workers& threads = workers != nullptr ? *workers : own;
     for (const Opcode& op : matcher.opcodes()) {
         switch (op.tag) {
             case OpTag::equal:
@@ -215,7 +216,7 @@ TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
                                    new_paragraphs.subspan(op.j1, op.j2 - op.j1),
                                    old_norm.subspan(op.i1, op.i2 - op.i1),
                                    new_norm.subspan(op.j1, op.j2 - op.j1), options, budget,
-                                   &workers);
+                                   &threads);
                 break;
         }
     }
@@ -226,16 +227,22 @@ std::vector<Paragraph> stream_to_paragraphs(const TokenStream& stream) {
     std::vector<Paragraph> paragraphs;
     paragraphs.reserve(static_cast<std::size_t>(
         std::count_if(stream.begin(), stream.end(), [](const StreamItem& s) { return s.mark; })));
-    Paragraph current;
-    for (const StreamItem& item : stream) {
-        if (item.mark) {
-            current.break_op = item.op;
-            current.runs.shrink_to_fit();
-            paragraphs.push_back(std::move(current));
-            current = Paragraph{};
-        } else {
-            current.runs.push_back({item.op, 0, std::string(item.token)});
+    // Each paragraph's runs are allocated once, at their number (speedup over growing them).
+    for (std::size_t from = 0; from < stream.size();) {
+        std::size_t mark = from;
+        while (mark < stream.size() && !stream[mark].mark) {
+            ++mark;
         }
+        if (mark == stream.size()) {
+            break;  // items after the last mark close no paragraph
+        }
+        Paragraph& p = paragraphs.emplace_back();
+        p.break_op = stream[mark].op;
+        p.runs.reserve(mark - from);
+        for (std::size_t k = from; k < mark; ++k) {
+            p.runs.push_back({stream[k].op, 0, std::string(stream[k].token)});
+        }
+        from = mark + 1;
     }
     return paragraphs;
 }
