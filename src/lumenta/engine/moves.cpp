@@ -18,8 +18,11 @@ std::string move_key(std::string_view text) {
 
 namespace {
 
-// Deletions one parallel chunk of the similar-move search takes (only speed depends on it).
+// Deletions one parallel chunk of the similar-move search takes, and the least number of
+// deletion/insertion pairs for which the search runs on all cores (only speed depends on
+// them).
 constexpr std::size_t SEARCH_CHUNK = 32;
+constexpr std::size_t PARALLEL_SEARCH_MIN = 250'000;
 
 // A deletion or insertion run that may be one end of a move. `index` follows the run when
 // pieces are put in place of earlier runs of its paragraph.
@@ -284,7 +287,7 @@ class MoveDetector {
                 }
             }
         };
-        if (deletions_.size() < PARALLEL_PAIRING_MIN) {
+        if (deletions_.size() * insertions_.size() < PARALLEL_SEARCH_MIN) {
             auto s = make();
             work(s, 0, deletions_.size());
         } else {
