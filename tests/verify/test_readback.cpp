@@ -502,6 +502,7 @@ TEST(ReadBackStream, UnreadablePartsFailAsBefore) {
         "<w:document " + ns + "><w:body>" + p(run("a")) + "<w:p></w:body></w:document>",
         "<w:document " + ns + "><w:body>" + p(run("a")) + "</w:body>",
         "<w:document " + ns + "/>",
+        "<w:document " + ns + "><w:body>" + p(run("a") + "<x:r/>") + "</w:body></w:document>",
         "<w:document " + ns + "><w:other/></w:document>",
         "",
         "<!DOCTYPE w:document [<!ENTITY e \"x\">]><w:document " + ns + "><w:body>" + p(run("&e;")) +

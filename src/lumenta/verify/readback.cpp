@@ -629,7 +629,11 @@ class ViewPass {
     std::vector<std::pair<std::size_t, std::string>> plain_;
 };
 
-void silent(void*, xmlError*) {}
+// xmlStructuredErrorFunc: notes that the parser reported something (an error, also one it
+// recovers from, such as an undeclared prefix) and prints nothing.
+void note_error(void* reported, xmlError*) {
+    *static_cast<bool*>(reported) = true;
+}
 
 bool is_markup_node(const xmlNode* node) {
     return node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE ||
@@ -669,9 +673,12 @@ class StreamPass {
         if (!reader) {
             throw StreamRefused{};
         }
-        xmlTextReaderSetStructuredErrorHandler(reader.get(), silent, nullptr);
+        // Anything the parser reports leaves the verdict to the tree road, which refuses a
+        // part with any parser error.
+        bool reported = false;
+        xmlTextReaderSetStructuredErrorHandler(reader.get(), note_error, &reported);
         walk(reader.get());
-        if (input.failed() || !body_seen_) {
+        if (input.failed() || reported || !body_seen_) {
             throw StreamRefused{};
         }
         StreamRead read;
