@@ -100,42 +100,59 @@ namespace {
 // Pairs one parallel chunk of the word comparisons takes (only speed depends on it).
 constexpr std::size_t WORD_DIFF_CHUNK = 32;
 
-// The word comparisons of a block's pairs, computed ahead of the block's emission (on all
-// cores when there are many): the items of pair k are range_[k] of chunk k / WORD_DIFF_CHUNK.
+// The word comparisons of a block's pairs. With many pairs they are computed ahead of the
+// block's emission on all cores (the items of pair k are range_[k] of chunk k /
+// WORD_DIFF_CHUNK); with few, each is computed when its pair is emitted.
 class PairDiffs {
   public:
     PairDiffs(const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
               std::span<const std::string_view> old_block,
               std::span<const std::string_view> new_block, const CompareOptions& options,
               WorkBudget* budget, Workers& workers)
-        : chunks_((pairs.size() + WORD_DIFF_CHUNK - 1) / WORD_DIFF_CHUNK), range_(pairs.size()) {
-        auto work = [&](int /*state*/, std::size_t from, std::size_t to) {
-            TokenStream& items = chunks_[from / WORD_DIFF_CHUNK];
-            for (std::size_t k = from; k < to; ++k) {
-                range_[k].first = items.size();
-                emit_word_diff(items, old_block[pairs[k].first], new_block[pairs[k].second],
-                               options, budget);
-                range_[k].second = items.size();
-            }
-        };
+        : pairs_(pairs),
+          old_block_(old_block),
+          new_block_(new_block),
+          options_(options),
+          budget_(budget) {
         if (pairs.size() < PARALLEL_PAIRING_MIN) {
-            for (std::size_t from = 0; from < pairs.size(); from += WORD_DIFF_CHUNK) {
-                work(0, from, std::min(pairs.size(), from + WORD_DIFF_CHUNK));
-            }
-        } else {
-            workers.run(
-                pairs.size(), WORD_DIFF_CHUNK, [] { return 0; }, work);
+            return;
         }
+        chunks_.resize((pairs.size() + WORD_DIFF_CHUNK - 1) / WORD_DIFF_CHUNK);
+        range_.resize(pairs.size());
+        workers.run(
+            pairs.size(), WORD_DIFF_CHUNK, [] { return 0; },
+            [&](int /*state*/, std::size_t from, std::size_t to) {
+                TokenStream& items = chunks_[from / WORD_DIFF_CHUNK];
+                for (std::size_t k = from; k < to; ++k) {
+                    range_[k].first = items.size();
+                    emit(items, k);
+                    range_[k].second = items.size();
+                }
+            });
     }
 
     // Appends the items of pair k to `stream`.
     void append(TokenStream& stream, std::size_t k) const {
+        if (chunks_.empty()) {
+            emit(stream, k);
+            return;
+        }
         const TokenStream& items = chunks_[k / WORD_DIFF_CHUNK];
         stream.insert(stream.end(), items.begin() + static_cast<std::ptrdiff_t>(range_[k].first),
                       items.begin() + static_cast<std::ptrdiff_t>(range_[k].second));
     }
 
   private:
+    void emit(TokenStream& stream, std::size_t k) const {
+        emit_word_diff(stream, old_block_[pairs_[k].first], new_block_[pairs_[k].second], options_,
+                       budget_);
+    }
+
+    const std::vector<std::pair<std::size_t, std::size_t>>& pairs_;
+    std::span<const std::string_view> old_block_;
+    std::span<const std::string_view> new_block_;
+    const CompareOptions& options_;
+    WorkBudget* budget_;
     std::vector<TokenStream> chunks_;
     std::vector<std::pair<std::size_t, std::size_t>> range_;
 };
