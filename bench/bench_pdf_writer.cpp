@@ -10,11 +10,15 @@
 #include <string>
 
 #include "bench_support_pdf.h"
+#include "document_pairs.h"
+#include "lumenta/engine/compare.h"
 #include "lumenta/output_pdf/layout.h"
 #include "lumenta/output_pdf/redline_parts.h"
 #include "lumenta/output_pdf/redline_pdf.h"
 #include "lumenta/output_pdf/styles.h"
 #include "lumenta/text/unicode.h"
+#include "lumenta/verify/check.h"
+#include "lumenta/verify/proof_run.h"
 
 namespace {
 
@@ -70,6 +74,47 @@ void BM_LayoutThreads(benchmark::State& state) {
 BENCHMARK(BM_LayoutThreads)
     ->Args({2000, 1})
     ->Args({2000, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// The redline PDF with its checked appendix for a revision of a generated contract (2 % of the
+// paragraphs touched; the check passes): the second argument 0 checks the draft first and
+// then lays the PDF out with the outcome, 1 is write_proved_pdf, which lays the PDF out while
+// the draft is written and checked (wall time).
+void BM_ProvedPdf(benchmark::State& state) {
+    namespace verify = lumenta::verify;
+    const auto pair =
+        bench::ContractGenerator(7).revision(static_cast<int>(state.range(0)), 40, 0.02);
+    const auto result = lumenta::engine::compare(pair.old_paragraphs, pair.new_paragraphs);
+    const fs::path dir = fs::temp_directory_path() / "paraloom_bench_proved";
+    fs::create_directories(dir);
+    verify::ProofJob job;
+    job.old_shown = "alt.docx";
+    job.new_shown = "neu.docx";
+    job.time = std::chrono::system_clock::time_point(std::chrono::seconds(1700000000));
+    const auto replace = lumenta::util::IfTaken::replace;
+    for (auto _ : state) {
+        if (state.range(1) == 0) {
+            lumenta::appendix::Proof proof;
+            const fs::path draft = lumenta::output_pdf::build_redline_pdf(
+                result, dir / "draft.pdf", verify::appendix_content(job, result, proof), job.lang,
+                job.time, replace);
+            proof.verification = verify::verify_pdf(draft, result, job.lang);
+            lumenta::output_pdf::build_redline_pdf(result, dir / "r.pdf",
+                                                   verify::appendix_content(job, result, proof),
+                                                   job.lang, job.time, replace);
+        } else {
+            verify::write_proved_pdf(result, dir / "r.pdf", job, lumenta::appendix::Proof{});
+        }
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_ProvedPdf)
+    ->Args({3000, 0})
+    ->Args({3000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
