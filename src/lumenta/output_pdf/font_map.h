@@ -17,7 +17,7 @@ struct FontMapSet;
 // so that pango sizes are PDF points. Pango objects are not thread-safe, so no two writers
 // share a map: a lease takes a set of maps from a pool for the process (or makes a new set)
 // and gives it back when it ends, so that the font caches of the maps serve later writers.
-// Hold font_lock() shared for the whole life of a lease.
+// Hold font_lock() for the whole life of a lease.
 class FontMapLease {
   public:
     FontMapLease();
@@ -42,9 +42,12 @@ PangoContextPtr make_layout_context(PangoFontMap* map);
 // A font map of its own, outside the pool (for tests that need maps no layout has used).
 PangoFontMapPtr new_font_map();
 
-// Guards the fontconfig configuration and every font map of the module: writers hold it
-// shared for as long as they use their maps; registering fonts (fonts.h) holds it exclusively,
-// so fonts are never added while a map is in use.
+// Guards the fontconfig configuration and every font map of the module, held exclusively by
+// a writer for as long as it uses its maps and by the registration of fonts (fonts.h), so
+// fonts are never added while a map is in use. One PDF is laid out at a time: the fonts'
+// cairo glyph caches are shared by all maps, and with one writer drawing while another
+// shaped, cairo 1.16 crashed in them. (A shared lock serves for tests that shape on maps of
+// their own.)
 std::shared_mutex& font_lock();
 
 // Makes fonts added to the fontconfig configuration visible to every font map of the module.

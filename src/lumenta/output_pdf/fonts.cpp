@@ -248,8 +248,8 @@ std::string resolve_font(std::string_view family) {
     if (family.empty()) {
         return standard_sans();
     }
-    // The results have a lock of their own: a lookup must not wait for the writers that
-    // hold font_lock(), only a registration does.
+    // The results have a lock of their own: a lookup must not wait for a writer that holds
+    // font_lock(), only a registration does.
     static std::mutex cache_lock;
     static std::unordered_map<std::string, std::string> cache;
     const std::string key(family);

@@ -17,7 +17,7 @@ inline constexpr const char* HELVETICA = "Helvetica";
 
 // The family that stands for Helvetica and Helvetica-Bold: Liberation Sans (metric-compatible)
 // registered from its files like any document font, else HELVETICA. Thread-safe; the first
-// call registers the family and so waits for the writers that hold font_lock() (write_pdf
+// call registers the family and so waits for a writer that holds font_lock() (write_pdf
 // makes it before it takes the lock).
 std::string standard_sans();
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <shared_mutex>
 #include <stdexcept>
@@ -392,7 +393,7 @@ LayoutReport write_pdf(const Story& story, const PageSetup& setup, const Documen
                        const PageCallback& on_page, util::PendingFile& file, unsigned threads) {
     const fs::path& output = file.target();
     detail::standard_sans();  // registered before the lock is taken: see standard_sans()
-    std::shared_lock guard(detail::font_lock());
+    std::unique_lock guard(detail::font_lock());
     const detail::FontMapLease maps;
     LayoutReport report;
     SurfacePtr surface(

@@ -65,8 +65,8 @@ struct LayoutReport {
 // existing file is kept and the PDF takes the first free numbered name. Throws
 // std::runtime_error (message in German) when the file cannot be written or an image cannot
 // be read. The paragraphs are shaped on `threads` threads (0: one per core, at most 8;
-// detail::Shaper); the file is the same for any thread count. Several threads may write
-// PDFs at the same time (each writer has font maps of its own, detail::FontMapLease).
+// detail::Shaper); the file is the same for any thread count. Thread-safe: writers on
+// several threads take turns (detail::font_lock()).
 LayoutReport write_pdf(const Story& story, const PageSetup& setup, const DocumentInfo& info,
                        const PageCallback& on_page, const std::filesystem::path& output,
                        util::IfTaken if_taken = util::IfTaken::replace, unsigned threads = 0);

@@ -84,19 +84,20 @@ PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesy
 PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
                           const ProofJob& job, appendix::Proof proof, const PdfCheck& check) {
     util::PendingFile final_file(path, util::IfTaken::next_number);
+    const platform::TempDir work = platform::TempDir::create("paraloom_verify_");
+    const auto draft = output_pdf::build_redline_pdf(result, work.path() / "draft.pdf",
+                                                     appendix_content(job, result, proof), job.lang,
+                                                     job.time, util::IfTaken::replace);
+    // The final PDF as it is when the check passes, laid out while the draft is checked (the
+    // PDF writers take turns, the check reads the draft on its own); it takes its name only
+    // once the check has given that outcome.
     appendix::Proof assumed = proof;
     assumed.verification = detail::passed_pdf_verification();
-    // The final PDF as it is when the check passes, written while the draft is written and
-    // checked; it takes its name only once the check has given that outcome.
     std::future<void> speculative = std::async(std::launch::async, [&] {
         output_pdf::write_redline_pdf(result, final_file, appendix_content(job, result, assumed),
                                       job.lang, job.time);
     });
     try {
-        const platform::TempDir work = platform::TempDir::create("paraloom_verify_");
-        const auto draft = output_pdf::build_redline_pdf(
-            result, work.path() / "draft.pdf", appendix_content(job, result, proof), job.lang,
-            job.time, util::IfTaken::replace);
         proof.verification = check(draft);
     } catch (...) {
         speculative.wait();

@@ -64,8 +64,8 @@ struct PdfProof {
 // there (verify_pdf), and the PDF written carries the outcome. The layout does not depend on
 // the outcome before the appendix, so the check holds for the file written. The file is the
 // same as when the draft is checked first and the PDF laid out after it: the PDF with a
-// passing outcome is laid out while the draft is, and again only when the check fails. No
-// file but the finished one is left under its name or beside it, also on failure.
+// passing outcome is laid out while the draft is checked, and again only when the check
+// fails. No file but the finished one is left under its name or beside it, also on failure.
 PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
                           const ProofJob& job, const appendix::Proof& proof);
 
