@@ -1,0 +1,635 @@
+// The read-back's stream road: the main part inflated into xmlTextReader, every body block
+// expanded once and copied into a small tree per view, edited there, and read by the DOCX
+// reader in batches.
+
+#include <libxml/xmlreader.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "lumenta/extract/docx_detail.h"
+#include "lumenta/extract/docx_model.h"
+#include "lumenta/package/limits.h"
+#include "lumenta/package/ooxml.h"
+#include "lumenta/package/package_error.h"
+#include "lumenta/package/xml.h"
+#include "lumenta/package/xml_walk.h"
+#include "lumenta/package/zip_reader.h"
+#include "lumenta/verify/readback_view.h"
+
+namespace lumenta::verify::detail {
+
+namespace {
+
+namespace fs = std::filesystem;
+using package::W_NS;
+
+struct ZipDiscard {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileClose {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+struct TextReaderFree {
+    void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
+};
+
+// The inflated bytes of one package entry, as xmlTextReader's input. Reading stops with an
+// error where ZipReader::read would throw: more bytes than declared or than allowed.
+class EntryStream {
+  public:
+    EntryStream(const fs::path& path, std::size_t index, std::uint64_t declared_size)
+        : declared_(declared_size) {
+        int error = 0;
+        archive_.reset(zip_open(path.c_str(), ZIP_RDONLY, &error));
+        if (!archive_) {
+            throw StreamRefused{};
+        }
+        file_.reset(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
+        if (!file_) {
+            throw StreamRefused{};
+        }
+    }
+
+    // xmlInputReadCallback: up to `len` bytes into `buffer`; 0 at the end, -1 on failure.
+    static int read(void* context, char* buffer, int len) {
+        auto* self = static_cast<EntryStream*>(context);
+        const zip_int64_t n =
+            zip_fread(self->file_.get(), buffer, static_cast<zip_uint64_t>(std::max(len, 0)));
+        if (n < 0) {
+            self->failed_ = true;
+            return -1;
+        }
+        self->inflated_ += static_cast<std::uint64_t>(n);
+        if (self->inflated_ > self->declared_) {
+            self->failed_ = true;
+            return -1;
+        }
+        return static_cast<int>(n);
+    }
+    static int close(void*) { return 0; }
+
+    bool failed() const { return failed_; }
+
+  private:
+    std::unique_ptr<zip_t, ZipDiscard> archive_;
+    std::unique_ptr<zip_file_t, ZipFileClose> file_;
+    std::uint64_t declared_;
+    std::uint64_t inflated_ = 0;
+    bool failed_ = false;
+};
+
+// The entry ZipReader::read would read for `name`: the exact name first, then ignoring ASCII
+// case; the index is libzip's, as ZipReader lists entries in index order.
+std::optional<std::size_t> entry_index(const package::ZipReader& zip, std::string_view name) {
+    const auto& entries = zip.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].name == name) {
+            return i;
+        }
+    }
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return out;
+    };
+    const std::string wanted = lower(name);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (lower(entries[i].name) == wanted) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// A small document shaped like the main part: copies of its root and body elements (names,
+// attributes, namespace declarations) with copies of some of the blocks below. `ns` maps the
+// source part's namespace declarations in scope to this document's.
+struct Scratch {
+    package::XmlDocument doc;
+    xmlNode* root = nullptr;
+    xmlNode* body = nullptr;
+    std::vector<std::pair<const xmlNs*, xmlNs*>> ns;
+    std::size_t body_scope = 0;  // size of `ns` before the body's own declarations
+
+    Scratch() : doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"))) {
+        if (!doc) {
+            throw std::bad_alloc();
+        }
+    }
+
+    xmlNs* mapped(const xmlNs* source, xmlNode* at) const {
+        if (source == nullptr) {
+            return nullptr;
+        }
+        for (auto it = ns.rbegin(); it != ns.rend(); ++it) {
+            if (it->first == source) {
+                return it->second;
+            }
+        }
+        if (source->href != nullptr &&
+            std::strcmp(reinterpret_cast<const char*>(source->href),
+                        reinterpret_cast<const char*>(XML_XML_NAMESPACE)) == 0) {
+            return xmlSearchNs(doc.get(), at, reinterpret_cast<const xmlChar*>("xml"));
+        }
+        throw StreamRefused{};
+    }
+
+    // A copy of `src` without its children (with them when `deep`), not yet in the tree. The
+    // namespace declarations of an element copied without children stay mapped (its
+    // children follow later); those inside a deep copy are unmapped again. `depth` is the
+    // element depth of `src` in its part (root: 1).
+    xmlNode* copy(const xmlNode* src, bool deep, unsigned depth) {
+        switch (src->type) {
+            case XML_ELEMENT_NODE:
+                return copy_element(src, deep, depth);
+            case XML_TEXT_NODE:
+                return xmlNewDocText(doc.get(), src->content);
+            case XML_CDATA_SECTION_NODE:
+                return xmlNewCDataBlock(
+                    doc.get(), src->content,
+                    src->content != nullptr
+                        ? static_cast<int>(std::strlen(reinterpret_cast<const char*>(src->content)))
+                        : 0);
+            case XML_COMMENT_NODE:
+                return xmlNewDocComment(doc.get(), src->content);
+            case XML_PI_NODE:
+                return xmlNewDocPI(doc.get(), src->name, src->content);
+            default:
+                throw StreamRefused{};
+        }
+    }
+
+  private:
+    xmlNode* copy_element(const xmlNode* src, bool deep, unsigned depth) {
+        if (depth > package::XmlLimits{}.max_depth) {
+            throw StreamRefused{};
+        }
+        package::XmlNodeList owned(xmlNewDocNode(doc.get(), nullptr, src->name, nullptr));
+        xmlNode* node = owned.get();
+        const std::size_t scope = ns.size();
+        for (const xmlNs* d = src->nsDef; d != nullptr; d = d->next) {
+            xmlNs* copy = xmlNewNs(node, d->href, d->prefix);
+            if (copy == nullptr) {
+                throw StreamRefused{};
+            }
+            ns.emplace_back(d, copy);
+        }
+        xmlSetNs(node, mapped(src->ns, node));
+        for (const xmlAttr* a = src->properties; a != nullptr; a = a->next) {
+            std::string value;
+            for (const xmlNode* t = a->children; t != nullptr; t = t->next) {
+                if (t->type != XML_TEXT_NODE) {
+                    throw StreamRefused{};
+                }
+                if (t->content != nullptr) {
+                    value += reinterpret_cast<const char*>(t->content);
+                }
+            }
+            if (xmlNewNsProp(node, mapped(a->ns, node), a->name,
+                             reinterpret_cast<const xmlChar*>(value.c_str())) == nullptr) {
+                throw StreamRefused{};
+            }
+        }
+        if (deep) {
+            for (const xmlNode* c = src->children; c != nullptr; c = c->next) {
+                xmlAddChild(node, copy(c, true, depth + 1));
+            }
+            ns.resize(scope);
+        }
+        return owned.release();
+    }
+};
+
+// The state of one view over the stream: the finished blocks in the scratch body, not yet
+// read; a paragraph whose mark goes (it joins the next block when that is a paragraph); after
+// the appendix, the last element seen; and what was read. Blocks are copied into the scratch
+// document but enter its body only when finished, so that reading a batch never touches one
+// still being edited.
+class ViewPass {
+  public:
+    ViewPass(View view, std::size_t batch_blocks, const fs::path& file)
+        : view_(view), batch_blocks_(batch_blocks), file_(file) {}
+
+    Scratch& scratch() { return scratch_; }
+    bool appendix_found() const { return cut_; }
+
+    // A revision mark was found outside the blocks, where no view changes anything.
+    void note_marks() { marks_ = true; }
+
+    // After the appendix: the next body element is neither section properties nor a row.
+    void pass_over() { tail_.reset(); }
+
+    // Takes the next body block, a copy in the scratch document outside its tree.
+    void add(package::XmlNodeList owned) {
+        xmlNode* block = owned.get();
+        // Rows go first, everywhere: a removed row of the body is no neighbour for the joins
+        // and no last element for the cut.
+        if (row_goes(block, view_)) {
+            return;
+        }
+        remove_rows(block, view_);
+        if (cut_) {
+            keep_tail(std::move(owned));
+            return;
+        }
+        if (!package::is_element(block, W_NS, "p")) {
+            join_paragraphs(block, view_);
+        }
+        if (pending_) {
+            package::XmlNodeList p = std::move(pending_);
+            if (package::is_element(block, W_NS, "p")) {
+                join_into(p.release(), block);
+            } else {
+                finish(std::move(p));
+                if (cut_) {
+                    keep_tail(std::move(owned));
+                    return;
+                }
+            }
+        }
+        if (package::is_element(block, W_NS, "p") && paragraph_mark_goes(block, view_)) {
+            pending_ = std::move(owned);
+            return;
+        }
+        finish(std::move(owned));
+    }
+
+    // Ends the body: the paragraphs read, empty ones at both ends dropped. Call once, after
+    // the whole part was streamed.
+    std::vector<std::string> close() {
+        if (pending_) {
+            finish(std::move(pending_));
+        }
+        flush();
+        if (tail_) {
+            xmlAddChild(scratch_.body, tail_.release());
+        }
+        if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch_.doc.get())) {
+            marks_ = true;
+        }
+        if (!marks_) {
+            for (auto& [index, text] : plain_) {
+                texts_[index] = std::move(text);
+            }
+        }
+        plain_.clear();
+        strip_empty_ends(texts_);
+        return std::move(texts_);
+    }
+
+  private:
+    // After the appendix only the last element of the body stays, and only when it holds
+    // the section properties (it counts for the decision whether to read through revisions).
+    void keep_tail(package::XmlNodeList block) {
+        tail_.reset();
+        if (package::is_element(block.get(), W_NS, "sectPr")) {
+            tail_ = std::move(block);
+        }
+    }
+
+    // A block whose joins are done: the appendix's first paragraph starts the cut, any
+    // other block enters the batch for the reader.
+    void finish(package::XmlNodeList owned) {
+        xmlNode* block = owned.get();
+        if (is_appendix_start(block)) {
+            cut_ = true;
+            flush();
+            return;
+        }
+        if (is_text_box(block)) {
+            return;
+        }
+        remove_text_boxes(block);
+        xmlAddChild(scratch_.body, owned.release());
+        if (++batched_ >= batch_blocks_) {
+            flush();
+        }
+    }
+
+    // Reads the finished blocks of the scratch body and frees them.
+    void flush() {
+        if (batched_ == 0) {
+            return;
+        }
+        batched_ = 0;
+        xmlNode* body = scratch_.body;
+        if (body->children != nullptr) {
+            package::insert_before(body->children, sentinel(body));
+        } else {
+            xmlAddChild(body, sentinel(body));
+        }
+        xmlAddChild(body, sentinel(body));
+
+        if (!marks_) {
+            marks_ = extract::detail::docx_tree_has_tracked_changes(scratch_.doc.get());
+        }
+        extract::docx::Document doc;
+        doc.main = std::move(scratch_.doc);
+        doc.body = body;
+        struct GiveBack {
+            extract::docx::Document& doc;
+            Scratch& scratch;
+            ~GiveBack() { scratch.doc = std::move(doc.main); }
+        } give_back{doc, scratch_};
+
+        const std::string_view mode = revision_mode(view_);
+        std::vector<std::string> read =
+            unbracket(extract::detail::read_docx_body(doc, true, mode, false).paragraphs, file_);
+        if (!marks_) {
+            // Until a mark is met anywhere it is open which reading applies: the plain
+            // texts that differ are kept to replace the others at the end.
+            std::vector<std::string> plain = unbracket(
+                extract::detail::read_docx_body(doc, false, mode, false).paragraphs, file_);
+            if (plain.size() != read.size()) {
+                throw_unreadable(file_);
+            }
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                if (plain[i] != read[i]) {
+                    plain_.emplace_back(texts_.size() + i, std::move(plain[i]));
+                }
+            }
+        }
+        texts_.insert(texts_.end(), std::make_move_iterator(read.begin()),
+                      std::make_move_iterator(read.end()));
+        while (body->children != nullptr) {
+            package::remove_node(body->children);
+        }
+    }
+
+    View view_;
+    std::size_t batch_blocks_;
+    const fs::path& file_;
+    Scratch scratch_;  // declared before the blocks it owns outside its tree
+    package::XmlNodeList pending_;
+    package::XmlNodeList tail_;
+    bool cut_ = false;
+    bool marks_ = false;
+    std::size_t batched_ = 0;
+    std::vector<std::string> texts_;
+    std::vector<std::pair<std::size_t, std::string>> plain_;
+};
+
+// xmlStructuredErrorFunc: notes that the parser reported something (an error, also one it
+// recovers from, such as an undeclared prefix) and prints nothing.
+void note_error(void* reported, xmlError*) {
+    *static_cast<bool*>(reported) = true;
+}
+
+bool is_markup_node(const xmlNode* node) {
+    return node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE ||
+           node->type == XML_CDATA_SECTION_NODE || node->type == XML_ELEMENT_NODE;
+}
+
+// What one stream pass read: the paragraphs of each view asked for, in the order asked.
+struct StreamRead {
+    std::vector<std::vector<std::string>> views;
+    bool appendix_found = false;  // in the last view
+};
+
+// The stream road: one pass over the main part for the given views. Throws StreamRefused for
+// input it does not take.
+class StreamPass {
+  public:
+    StreamPass(const fs::path& file, std::size_t batch_blocks, const std::vector<View>& views)
+        : file_(file) {
+        for (const View view : views) {
+            views_.push_back(std::make_unique<ViewPass>(view, batch_blocks, file));
+        }
+    }
+
+    StreamRead run() {
+        const package::ZipReader zip(file_);
+        if (extract::docx::main_part_name(zip) != MAIN_PART) {
+            throw StreamRefused{};
+        }
+        const auto index = entry_index(zip, MAIN_PART);
+        if (!index || zip.entries()[*index].size > package::PackageLimits{}.max_entry_bytes) {
+            throw StreamRefused{};
+        }
+        EntryStream input(file_, *index, zip.entries()[*index].size);
+        std::unique_ptr<xmlTextReader, TextReaderFree> reader(
+            xmlReaderForIO(EntryStream::read, EntryStream::close, &input, nullptr, nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR));
+        if (!reader) {
+            throw StreamRefused{};
+        }
+        // Anything the parser reports leaves the verdict to the tree road, which refuses a
+        // part with any parser error.
+        bool reported = false;
+        xmlTextReaderSetStructuredErrorHandler(reader.get(), note_error, &reported);
+        walk(reader.get());
+        if (input.failed() || reported || !body_seen_) {
+            throw StreamRefused{};
+        }
+        StreamRead read;
+        for (const auto& view : views_) {
+            read.views.push_back(view->close());
+            read.appendix_found = view->appendix_found();
+        }
+        return read;
+    }
+
+  private:
+    void walk(xmlTextReader* reader) {
+        int status = xmlTextReaderRead(reader);
+        while (status == 1) {
+            const int type = xmlTextReaderNodeType(reader);
+            const int depth = xmlTextReaderDepth(reader);
+            const xmlNode* node = xmlTextReaderCurrentNode(reader);
+            if (node == nullptr || depth < 0 || type == XML_READER_TYPE_DOCUMENT_TYPE ||
+                type == XML_READER_TYPE_ENTITY_REFERENCE || type == XML_READER_TYPE_ENTITY) {
+                throw StreamRefused{};
+            }
+            if (type == XML_READER_TYPE_END_ELEMENT) {
+                if (depth == 1 && in_body_) {
+                    leave_body();
+                }
+                status = xmlTextReaderRead(reader);
+                continue;
+            }
+            if (depth == 0 && type == XML_READER_TYPE_ELEMENT) {
+                enter_root(node, xmlTextReaderIsEmptyElement(reader) == 1);
+                status = xmlTextReaderRead(reader);
+                continue;
+            }
+            if (depth == 1 && type == XML_READER_TYPE_ELEMENT &&
+                package::local_name(node) == "body") {
+                if (body_seen_ || !package::is_element(node, W_NS, "body")) {
+                    // A second body, or one the reader would take that is not the one edited.
+                    throw StreamRefused{};
+                }
+                enter_body(node, xmlTextReaderIsEmptyElement(reader) == 1);
+                status = xmlTextReaderRead(reader);
+                continue;
+            }
+            if (depth == 2 && in_body_ && type == XML_READER_TYPE_ELEMENT && past_appendix() &&
+                !package::is_element(node, W_NS, "sectPr") &&
+                !package::is_element(node, W_NS, "tr")) {
+                // After the appendix only the last element can still count, when it holds
+                // the section properties (a row of the body may be removed before the last
+                // element is looked at): anything else is passed over unexpanded, so that a
+                // long appendix is never held (speedup; same result).
+                for (const auto& view : views_) {
+                    view->pass_over();
+                }
+                status = xmlTextReaderNext(reader);
+                continue;
+            }
+            const xmlNode* whole =
+                type == XML_READER_TYPE_ELEMENT ? xmlTextReaderExpand(reader) : node;
+            if (whole == nullptr) {
+                throw StreamRefused{};
+            }
+            if (depth == 2 && in_body_) {
+                take_block(whole);
+            } else if (depth <= 1) {
+                take_outside(whole);
+            } else {
+                throw StreamRefused{};
+            }
+            status = xmlTextReaderNext(reader);
+        }
+        if (status < 0) {
+            throw StreamRefused{};
+        }
+    }
+
+    void enter_root(const xmlNode* root, bool empty) {
+        if (root_seen_ || empty) {
+            throw StreamRefused{};
+        }
+        root_seen_ = true;
+        for (Scratch* s : scratches()) {
+            s->root = s->copy(root, false, 1);
+            xmlDocSetRootElement(s->doc.get(), s->root);
+        }
+    }
+
+    void enter_body(const xmlNode* body, bool empty) {
+        body_seen_ = true;
+        for (Scratch* s : scratches()) {
+            s->body_scope = s->ns.size();
+            s->body = s->copy(body, false, 2);
+            xmlAddChild(s->root, s->body);
+        }
+        in_body_ = !empty;
+        if (empty) {
+            leave_body();
+        }
+    }
+
+    void leave_body() {
+        in_body_ = false;
+        for (Scratch* s : scratches()) {
+            s->ns.resize(s->body_scope);
+        }
+    }
+
+    // A child of the body: an element goes to every view; other markup counts only for the
+    // marks, as no view removes it.
+    void take_block(const xmlNode* block) {
+        if (block->type == XML_ELEMENT_NODE) {
+            for (const auto& view : views_) {
+                view->add(package::XmlNodeList(view->scratch().copy(block, true, 3)));
+            }
+        } else if (is_markup_node(block) && probe_marks(block, 3)) {
+            note_marks();
+        }
+    }
+
+    // Anything outside the body: counts only for the marks.
+    void take_outside(const xmlNode* node) {
+        if (is_markup_node(node) && probe_marks(node, 2)) {
+            note_marks();
+        }
+    }
+
+    void note_marks() {
+        for (const auto& view : views_) {
+            view->note_marks();
+        }
+    }
+
+    bool past_appendix() const {
+        return std::all_of(views_.begin(), views_.end(),
+                           [](const auto& view) { return view->appendix_found(); });
+    }
+
+    // True when the node would make the reader read through revisions: the scan of
+    // docx_tree_has_tracked_changes over a copy of an element (its prefixes and attributes
+    // as in the part), over the text of other markup.
+    bool probe_marks(const xmlNode* node, unsigned depth) {
+        if (node->type != XML_ELEMENT_NODE) {
+            return node->content != nullptr && extract::detail::docx_part_has_tracked_changes(
+                                                   reinterpret_cast<const char*>(node->content));
+        }
+        if (probe_.root == nullptr) {
+            throw StreamRefused{};
+        }
+        xmlNode* added = probe_.copy(node, true, depth);
+        xmlAddChild(probe_.root, added);
+        const bool marks = extract::detail::docx_tree_has_tracked_changes(probe_.doc.get());
+        package::remove_node(added);
+        return marks;
+    }
+
+    std::vector<Scratch*> scratches() {
+        std::vector<Scratch*> all{&probe_};
+        for (const auto& view : views_) {
+            all.push_back(&view->scratch());
+        }
+        return all;
+    }
+
+    const fs::path& file_;
+    std::vector<std::unique_ptr<ViewPass>> views_;
+    Scratch probe_;
+    bool root_seen_ = false;
+    bool body_seen_ = false;
+    bool in_body_ = false;
+};
+
+}  // namespace
+
+ReadBack read_back_stream(const fs::path& redline, std::size_t batch_blocks, bool two_threads) {
+    std::future<StreamRead> rejected;
+    if (two_threads) {
+        xmlInitParser();
+        try {
+            rejected = std::async(std::launch::async, [&redline, batch_blocks] {
+                return StreamPass(redline, batch_blocks, {View::rejected}).run();
+            });
+        } catch (const std::system_error&) {
+            // No second thread: both views in one pass.
+        }
+    }
+    ReadBack back;
+    if (rejected.valid()) {
+        // The future waits for the other thread when this one throws.
+        StreamRead accepted_read = StreamPass(redline, batch_blocks, {View::accepted}).run();
+        StreamRead rejected_read = rejected.get();
+        back.accepted = std::move(accepted_read.views.front());
+        back.rejected = std::move(rejected_read.views.front());
+        back.appendix_found = rejected_read.appendix_found;
+        return back;
+    }
+    StreamRead read = StreamPass(redline, batch_blocks, {View::accepted, View::rejected}).run();
+    back.accepted = std::move(read.views[0]);
+    back.rejected = std::move(read.views[1]);
+    back.appendix_found = read.appendix_found;
+    return back;
+}
+
+}  // namespace lumenta::verify::detail
