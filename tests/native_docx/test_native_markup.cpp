@@ -61,6 +61,11 @@ std::string cell(const std::string& content) {
     return "<w:tc>" + content + "</w:tc>";
 }
 
+// A cell of a vertical merge: "restart" starts it, "continue" is merged into the cell above.
+std::string merged_cell(const std::string& merge, const std::string& content) {
+    return "<w:tc><w:tcPr><w:vMerge w:val=\"" + merge + "\"/></w:tcPr>" + content + "</w:tc>";
+}
+
 std::string header_refs(int header) {
     return "<w:headerReference w:type=\"default\" r:id=\"rIdH" + std::to_string(header) + "\"/>";
 }
@@ -116,6 +121,27 @@ std::vector<Case> cases() {
                  << w.document;
              // The row's revision declares no namespace of its own.
              EXPECT_EQ(w.document.find("xmlns:w0="), std::string::npos);
+         }},
+        {"ADeletionBeforeAMergedAwayCellStaysInSight",
+         "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/>"
+         "</w:tblGrid><w:tr>" +
+             merged_cell("restart", para({"Miete 900 Euro"})) +
+             cell(para({"Kaution"}) + para({"Altes Recht gilt fort"})) + "</w:tr><w:tr>" +
+             merged_cell("continue", para({})) + cell(para({"Frist"})) + "</w:tr></w:tbl>" + SECT,
+         "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/>"
+         "</w:tblGrid><w:tr>" +
+             merged_cell("restart", para({"Miete 900 Euro"})) + cell(para({"Kaution"})) +
+             "</w:tr><w:tr>" + merged_cell("continue", para({})) + cell(para({"Frist"})) +
+             "</w:tr></w:tbl>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             // The deletion follows "Kaution" in its cell, not in the cell that is never shown.
+             const std::string body = body_before_appendix(w.document);
+             const auto deleted = body.find("Altes Recht gilt fort");
+             ASSERT_NE(deleted, std::string::npos) << body;
+             EXPECT_LT(deleted, body.find("<w:vMerge w:val=\"continue\"/>")) << body;
+             EXPECT_GT(deleted, body.find("Kaution")) << body;
          }},
         {"DeletedNumberedParagraphKeepsItsIndentationWithoutNumber",
          para({"Erstens"},

@@ -63,8 +63,11 @@ void clean_deleted_ppr(xmlNode* ppr) {
     }
 }
 
-xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* container) {
-    xmlNode* place = anchor != nullptr ? anchor->parent : container;
+xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* container,
+                               xmlNode* after) {
+    xmlNode* place = after != nullptr    ? after->parent
+                     : anchor != nullptr ? anchor->parent
+                                         : container;
     if (place == nullptr) {
         return nullptr;
     }
@@ -84,7 +87,9 @@ xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* 
             xmlAddChild(el, ppr);
         }
     }
-    if (anchor != nullptr) {
+    if (after != nullptr) {
+        xmlAddNextSibling(after, el);
+    } else if (anchor != nullptr) {
         xmlAddPrevSibling(anchor, el);
     } else if (xmlNode* sect = package::first_child(container, W_NS, "sectPr")) {
         xmlAddPrevSibling(sect, el);
@@ -95,6 +100,21 @@ xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* 
 }
 
 namespace {
+
+// True when `node` lies in a table cell that continues a vertical merge: what it holds is
+// never shown.
+bool in_merged_away_cell(const xmlNode* node) {
+    for (const xmlNode* up = node; up != nullptr && up->type == XML_ELEMENT_NODE; up = up->parent) {
+        if (package::is_element(up, W_NS, "tc")) {
+            const xmlNode* tcpr = package::first_child(up, W_NS, "tcPr");
+            const xmlNode* merge =
+                tcpr != nullptr ? package::first_child(tcpr, W_NS, "vMerge") : nullptr;
+            return merge != nullptr &&
+                   package::attribute(merge, W_NS, "val").value_or("continue") != "restart";
+        }
+    }
+    return false;
+}
 
 bool mark_is(const xmlNode* p, std::string_view name) {
     const xmlNode* ppr = package::first_child(p, W_NS, "pPr");
@@ -178,10 +198,14 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
     ApplyReport report;
     std::size_t revised = 0;
     std::size_t old = 0;
+    // The element that a deleted paragraph follows when the next one lies in a cell that is
+    // never shown: the last element written, or the deleted paragraph placed last.
+    xmlNode* previous = nullptr;
     for (std::size_t index = 0; index < result.paragraphs.size(); ++index) {
         const auto& para = result.paragraphs[index];
         if (para.break_op != engine::OP_DELETE) {
             xmlNode* el = elements[revised++];
+            previous = el;
             if (para.has_changes()) {
                 if (has_field(el)) {
                     report.unmarked.push_back(index);
@@ -197,7 +221,14 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
         xmlNode* anchor = revised < elements.size() ? elements[revised] : nullptr;
         const xmlNode* source = old < old_elements.size() ? old_elements[old] : nullptr;
         ++old;
-        if (xmlNode* el = build_deleted_element(source, anchor, container)) {
+        xmlNode* after = anchor != nullptr && in_merged_away_cell(anchor) && previous != nullptr &&
+                                 !in_merged_away_cell(previous)
+                             ? previous
+                             : nullptr;
+        if (xmlNode* el = build_deleted_element(source, anchor, container, after)) {
+            if (after != nullptr) {
+                previous = el;
+            }
             inject_paragraph(el, para, rev, false);
             if (!rev.flat) {
                 mark_paragraph_mark(el, engine::OP_DELETE, rev);

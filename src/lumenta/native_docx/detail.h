@@ -162,8 +162,10 @@ void mark_inserted_rows(const std::vector<xmlNode*>& elements, const Revision& r
 
 void clean_deleted_ppr(xmlNode* ppr);
 // Builds the element of a deleted paragraph (from `source` of another document, or empty)
-// and places it before `anchor`, or at the end of `container`. Null when neither is given.
-xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* container);
+// and places it after `after` when given, else before `anchor`, else at the end of
+// `container`. Null when none is given.
+xmlNode* build_deleted_element(const xmlNode* source, xmlNode* anchor, xmlNode* container,
+                               xmlNode* after = nullptr);
 
 // Accepts the tracked changes below `root`: inserted and moved-in content unwrapped, deleted
 // and moved-out content removed with its ranges, formatting changes dropped, inserted
