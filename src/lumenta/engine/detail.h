@@ -177,6 +177,19 @@ struct PairingCandidates {
 PairingCandidates pairing_candidates(std::span<const std::string_view> old_norm,
                                      std::span<const std::string_view> new_norm, double threshold);
 
+// Calls f(id, count) for every run of equal ids in a sorted id list, in order.
+template <typename F>
+void for_each_count(const std::vector<int>& sorted, F&& f) {
+    for (std::size_t k = 0; k < sorted.size();) {
+        std::size_t e = k;
+        while (e < sorted.size() && sorted[e] == sorted[k]) {
+            ++e;
+        }
+        f(static_cast<std::size_t>(sorted[k]), e - k);
+        k = e;
+    }
+}
+
 // The rank of each token when tokens are ordered from the rarest (fewest holders) to the
 // commonest, ties by token number: the order in which the candidate indexes of the pairing
 // and the similar-move search are probed.

@@ -101,16 +101,6 @@ class MoveDetector {
     // one of the deletion's first |d| - needed + 1 tokens (its prefix).
     void index_tokens() {
         std::vector<std::size_t> most(interner_.size(), 0);
-        auto for_each_count = [](const std::vector<int>& sorted, auto&& f) {
-            for (std::size_t k = 0; k < sorted.size();) {
-                std::size_t e = k;
-                while (e < sorted.size() && sorted[e] == sorted[k]) {
-                    ++e;
-                }
-                f(static_cast<std::size_t>(sorted[k]), e - k);
-                k = e;
-            }
-        };
         for (const auto* list : {&deletions_, &insertions_}) {
             for (const MoveCandidate& c : *list) {
                 for_each_count(c.sorted, [&](std::size_t w, std::size_t n) {

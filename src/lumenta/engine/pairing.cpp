@@ -245,19 +245,6 @@ class Block {
                                           : new_.paragraphs[k - old_.paragraphs.size()];
     }
 
-    // Runs of equal ids in a sorted id list: (id, count).
-    template <typename F>
-    static void for_each_count(const std::vector<int>& sorted, F&& f) {
-        for (std::size_t k = 0; k < sorted.size();) {
-            std::size_t e = k;
-            while (e < sorted.size() && sorted[e] == sorted[k]) {
-                ++e;
-            }
-            f(static_cast<std::size_t>(sorted[k]), e - k);
-            k = e;
-        }
-    }
-
     // Token (w, k) has the number base[w] + k - 1, ranked by how many paragraphs hold it.
     void build_tokens(std::size_t word_count, Workers& workers) {
         std::vector<std::size_t> most(word_count, 0);
