@@ -14,6 +14,22 @@ namespace lumenta::extract::detail {
 
 namespace {
 
+// The block of one line fragment holding `text`, on a page of `page_height` in `region`.
+TextBlock block_of(const LineFragment& f, std::string text, double page_height,
+                   std::size_t region) {
+    TextBlock b;
+    b.bbox = {f.x0, f.y0, f.x1, f.y1};
+    b.text = std::move(text);
+    b.page_height = page_height;
+    b.size = f.size;
+    b.bold = f.bold;
+    b.first_word_x0 = f.first_word_x0;
+    b.first_word_x1 = f.first_word_x1;
+    b.second_word_x0 = f.second_word_x0;
+    b.region = region;
+    return b;
+}
+
 // The element at position count / 2 of the sorted values above 0; 0 when there are none.
 double upper_median(std::vector<double> values) {
     std::erase_if(values, [](double v) { return !(v > 0); });
@@ -486,16 +502,7 @@ std::vector<TextBlock> table_rows(const RuledTable& table, const std::vector<Cha
                                   double page_height, std::size_t region, bool split_marks) {
     std::vector<TextBlock> out;
     const auto emit = [&](const LineFragment& f, std::string text) {
-        TextBlock b;
-        b.bbox = {f.x0, f.y0, f.x1, f.y1};
-        b.text = std::move(text);
-        b.page_height = page_height;
-        b.size = f.size;
-        b.bold = f.bold;
-        b.first_word_x0 = f.first_word_x0;
-        b.first_word_x1 = f.first_word_x1;
-        b.second_word_x0 = f.second_word_x0;
-        b.region = region;
+        TextBlock b = block_of(f, std::move(text), page_height, region);
         b.column_left = table.left();
         b.column_right = table.right();
         b.table_row = true;
@@ -759,17 +766,7 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
         LineFragment f = make_fragment(chars, page.height, notes_top.has_value());
         if (is_blank(f.text))
             return;
-        TextBlock b;
-        b.bbox = {f.x0, f.y0, f.x1, f.y1};
-        b.text = std::move(f.text);
-        b.page_height = page.height;
-        b.size = f.size;
-        b.bold = f.bold;
-        b.first_word_x0 = f.first_word_x0;
-        b.first_word_x1 = f.first_word_x1;
-        b.second_word_x0 = f.second_word_x0;
-        b.region = region;
-        out.push_back(std::move(b));
+        out.push_back(block_of(f, std::move(f.text), page.height, region));
     };
     // Left and right edge of the blocks from `from` on, set as their column's edges.
     const auto close_column = [&](std::size_t from) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "lumenta/text/unicode.h"
 
@@ -128,6 +129,17 @@ bool starts_with_label(const BodyLine& line) {
     return false;
 }
 
+// The key counted most often (the smallest of equals) and its count; (0, 0) when none is.
+std::pair<long, std::size_t> most_common(const std::map<long, std::size_t>& counts) {
+    std::pair<long, std::size_t> best{0, 0};
+    for (const auto& [key, n] : counts) {
+        if (n > best.second) {
+            best = {key, n};
+        }
+    }
+    return best;
+}
+
 double usual_line_pitch(const std::vector<BodyLine>& lines) {
     // Pitch / size in hundredths; [0] after lines that fill their column and go on at the
     // same left edge (surely inside a paragraph), [1] after any line.
@@ -148,15 +160,7 @@ double usual_line_pitch(const std::vector<BodyLine>& lines) {
         ++counts[1][key];
     }
     for (const auto& c : counts) {
-        long best = 0;
-        std::size_t best_count = 0;
-        for (const auto& [r, n] : c) {
-            if (n > best_count) {
-                best = r;
-                best_count = n;
-            }
-        }
-        if (best_count > 0)
+        if (const auto [best, best_count] = most_common(c); best_count > 0)
             return static_cast<double>(best) / 100.0;
     }
     return 1.2;
@@ -275,14 +279,7 @@ double usual_paragraph_gap(const std::vector<BodyLine>& lines, double line_pitch
             unspaced_end = true;
         }
     }
-    long best = 0;
-    std::size_t best_count = 0;
-    for (const auto& [e, n] : counts) {
-        if (n > best_count) {
-            best = e;
-            best_count = n;
-        }
-    }
+    const auto [best, best_count] = most_common(counts);
     // The usual extra space is one whole line while some paragraphs end without any: the
     // paragraphs have no spacing, and the space is an empty paragraph.
     if (best_count > 0 && unspaced_end && std::abs(in_lines[best] - 1.0) <= WHOLE_LINE)
