@@ -10,6 +10,7 @@
 #include "lumenta/native_docx/detail.h"
 #include "lumenta/native_docx/native_docx.h"
 #include "lumenta/output_docx/appendix.h"
+#include "lumenta/output_docx/detail.h"
 #include "lumenta/package/ooxml.h"
 #include "lumenta/package/package_error.h"
 #include "lumenta/package/xml_walk.h"
@@ -121,7 +122,8 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
 
     detail::Ids ids;
     ids.value = std::max(ids.value, detail::largest_id(revised.folder.path()));
-    const detail::Revision rev{&ids, job.author, job.author, detail::revision_date(job.now), flat};
+    const detail::Revision rev{&ids, job.author, job.author,
+                               output_docx::detail::revision_date(job.now), flat};
 
     xmlNode* body = package::first_child(root, W_NS, "body");
     detail::accept_revisions(body);

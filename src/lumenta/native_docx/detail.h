@@ -218,9 +218,6 @@ std::vector<PartResult> compare_notes(const std::filesystem::path& revised_dir,
 // The largest numeric w:id in the XML parts below word/ of the folder (0 when none).
 long long largest_id(const std::filesystem::path& package_dir);
 
-// Local wall-clock time as "%Y-%m-%dT%H:%M:%SZ" (the Z literal).
-std::string revision_date(std::chrono::system_clock::time_point when);
-
 // Appends `part` to `into`: its paragraphs, its changes renumbered after those of `into`
 // (paragraph indices shifted), its word counts. Returns the offset of its paragraphs.
 std::size_t append_result(engine::CompareResult& into, const engine::CompareResult& part);

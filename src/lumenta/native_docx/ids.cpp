@@ -1,6 +1,5 @@
-// Revision ids, dates and the joining of part results.
+// Revision ids and the joining of part results.
 
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -34,15 +33,6 @@ long long largest_id(const std::filesystem::path& package_dir) {
         }
     }
     return largest;
-}
-
-std::string revision_date(std::chrono::system_clock::time_point when) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &local);
-    return buf;
 }
 
 std::size_t append_result(engine::CompareResult& into, const engine::CompareResult& part) {

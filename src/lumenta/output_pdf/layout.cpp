@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -24,6 +23,7 @@
 #include "lumenta/output_pdf/shaping.h"
 #include "lumenta/output_pdf/table_layout.h"
 #include "lumenta/util/pending_file.h"
+#include "lumenta/util/utc_time.h"
 
 namespace lumenta::output_pdf {
 
@@ -325,16 +325,6 @@ void flow_table(Flow& flow, const Table& table) {
     }
 }
 
-// ISO 8601 in UTC, as cairo takes document dates: "2023-11-14T22:13:20Z".
-std::string pdf_date(std::chrono::system_clock::time_point when) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char buffer[32];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return std::string(buffer, n);
-}
-
 // cairo derives the trailer's /ID from the clock. With a fixed document date the file must
 // not depend on the time of writing, so the ID becomes a hash of the file's other bytes (same
 // length, so no offset moves). Nothing happens when no ID is found.
@@ -404,7 +394,8 @@ LayoutReport write_pdf(const Story& story, const PageSetup& setup, const Documen
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, info.title.c_str());
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR, info.author.c_str());
     if (info.date) {
-        const std::string date = pdf_date(*info.date);
+        // ISO 8601 in UTC, as cairo takes document dates.
+        const std::string date = util::utc_timestamp(*info.date);
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
     }
