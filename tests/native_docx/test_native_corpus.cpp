@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "../support/corpus_pairs.h"
 #include "../support/require_tool.h"
 #include "lumenta/extract/extract.h"
 #include "lumenta/native_docx/native_docx.h"
@@ -22,29 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace native_test;
 
-struct Pair {
-    std::string id;
-    fs::path old_path;
-    fs::path new_path;
-};
-
-std::vector<Pair> docx_pairs(const fs::path& corpus) {
-    std::ifstream in(corpus / "pairs" / "pairs.tsv");
-    std::vector<Pair> pairs;
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> cols;
-        std::istringstream fields(line);
-        for (std::string col; std::getline(fields, col, '\t');) {
-            cols.push_back(col);
-        }
-        if (cols.size() >= 4 && cols[3].ends_with(".docx")) {
-            pairs.push_back({cols[0], corpus / cols[2], corpus / cols[3]});
-        }
-    }
-    return pairs;
-}
+using corpus_test::docx_pairs;
+using corpus_test::Pair;
 
 // Parts the native mode writes into; every other entry keeps the new document's bytes.
 bool may_change(const std::string& name) {

@@ -22,6 +22,7 @@
 #include "lumenta/package/xml_walk.h"
 #include "lumenta/package/zip_reader.h"
 #include "lumenta/verify/readback.h"
+#include "support/corpus_pairs.h"
 #include "verify/support_verify.h"
 
 namespace {
@@ -531,29 +532,8 @@ TEST(ReadBackStream, UnreadablePartsFailAsBefore) {
 // ---------------------------------------------------------------------------------------
 // The corpus results of both writers.
 
-struct Pair {
-    std::string id;
-    fs::path old_path;
-    fs::path new_path;
-};
-
-std::vector<Pair> docx_pairs(const fs::path& corpus) {
-    std::ifstream in(corpus / "pairs" / "pairs.tsv");
-    std::vector<Pair> pairs;
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> cols;
-        std::istringstream fields(line);
-        for (std::string col; std::getline(fields, col, '\t');) {
-            cols.push_back(col);
-        }
-        if (cols.size() >= 4 && cols[3].ends_with(".docx")) {
-            pairs.push_back({cols[0], corpus / cols[2], corpus / cols[3]});
-        }
-    }
-    return pairs;
-}
+using corpus_test::docx_pairs;
+using corpus_test::Pair;
 
 // The result of one writer, or nothing when that writer refuses the pair.
 std::optional<fs::path> native_result(const Pair& pair, const fs::path& out) {
