@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "lumenta/engine/compare.h"
 #include "lumenta/extract/extract.h"
@@ -48,11 +49,12 @@ engine::CompareResult compare_documents(const extract::ExtractedDocument& old_do
 }
 
 // The proof of one run: its time and the inputs' readings, taken once, and the last base proof
-// made (for the coverage line at the end).
+// made (reused for the next result of its kind, and for the coverage line at the end).
 struct RunProof {
     verify::ProofJob job;
     std::optional<verify::Readings> readings;
     std::optional<appendix::Proof> last;
+    std::pair<bool, std::size_t> last_kind{};  // what `last` was made for (native, unmarked)
 
     const verify::Readings& read() {
         if (!readings) {
@@ -60,8 +62,12 @@ struct RunProof {
         }
         return *readings;
     }
+    // The fingerprints read both inputs whole: made again only for another kind of result.
     appendix::Proof base(bool native, std::size_t unmarked) {
-        last = verify::base_proof(job, read(), native, unmarked);
+        if (!last || last_kind != std::pair{native, unmarked}) {
+            last = verify::base_proof(job, read(), native, unmarked);
+            last_kind = {native, unmarked};
+        }
         return *last;
     }
 };
