@@ -185,8 +185,9 @@ int run_inner(int argc, char** argv) {
         QString::fromUtf8(STYLESHEET.data(), static_cast<qsizetype>(STYLESHEET.size())));
     MainWindow window;
     place_window(window);
-    window.show();
+    // Before the window shows: once it is on the screen, a SIGTERM must close it cleanly.
     const TerminationSignals close_on_signal(window);
+    window.show();
     return app.exec();
 }
 
