@@ -45,6 +45,16 @@ TEST(Install, StagingFolderHoldsProgramDesktopEntryAndIcon) {
     const fs::path exe = usr / "bin" / "paraloom";
     ASSERT_TRUE(fs::is_regular_file(exe));
     EXPECT_NE(fs::status(exe).permissions() & fs::perms::others_exec, fs::perms::none);
+    // The installed program finds its window module under <prefix>/lib/paraloom: without a
+    // display, the window's own start-up reports the missing display.
+    ASSERT_TRUE(fs::is_regular_file(usr / "lib" / "paraloom" / "paraloom_window.so"));
+    platform::RunOptions bare;
+    bare.timeout = 60s;
+    bare.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+    const auto started = platform::run_process({exe.string()}, bare);
+    EXPECT_EQ(started.exit_code, 1);
+    EXPECT_NE((started.out + started.err).find("Keine grafische Anzeige"), std::string::npos)
+        << started.out << started.err;
     EXPECT_TRUE(fs::is_regular_file(usr / "share" / "paraloom" / "assets" / "orvel-logo-512.jpg"));
     EXPECT_TRUE(fs::is_regular_file(usr / "share" / "paraloom" / "assets" / "orvel-mark.ico"));
     for (const char* size : {"16x16", "32x32", "48x48", "128x128", "256x256"}) {
