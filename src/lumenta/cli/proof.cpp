@@ -110,6 +110,17 @@ Json inputs_json(const std::vector<appendix::InputEvidence>& inputs) {
     return list;
 }
 
+// The format changes of a comparison of the readings; their formats are dropped afterwards
+// (the proof needs only the texts).
+int count_format_changes(verify::Readings& r, const engine::CompareOptions& options) {
+    const int count = engine::compare(r.old_doc.paragraphs, r.new_doc.paragraphs, options,
+                                      &r.old_doc.formats, &r.new_doc.formats)
+                          .format_changes;
+    r.old_doc.formats = {};
+    r.new_doc.formats = {};
+    return count;
+}
+
 }  // namespace
 
 std::string console_german(std::string_view text) {
@@ -167,8 +178,16 @@ void ProofSession::read_ahead() {
         return;
     }
     ahead_ = std::async(std::launch::async, [job = job_] {
-        Ahead ahead{verify::read_inputs(job), {}};
-        ahead.native_proof = verify::base_proof(job, ahead.readings, true, 0);
+        // Both documents at once, then the format count and the fingerprints at once.
+        auto old_doc =
+            std::async(std::launch::async, [&job] { return extract::extract(job.old_path); });
+        extract::ExtractedDocument new_doc = extract::extract(job.new_path);
+        Ahead ahead{{old_doc.get(), std::move(new_doc)}, {}, 0};
+        auto proof = std::async(std::launch::async, [&job, &ahead] {
+            return verify::base_proof(job, ahead.readings, true, 0);
+        });
+        ahead.format_changes = count_format_changes(ahead.readings, job.options);
+        ahead.native_proof = proof.get();
         return ahead;
     });
 }
@@ -180,6 +199,9 @@ void ProofSession::settle_ahead() {
     // A reading that failed here fails again, and is reported, where the proof needs it.
     try {
         Ahead ahead = ahead_.get();
+        if (!format_changes_) {
+            format_changes_ = ahead.format_changes;
+        }
         if (!readings_) {
             readings_ = std::move(ahead.readings);
             if (!base_proof_) {
@@ -192,17 +214,12 @@ void ProofSession::settle_ahead() {
 
 int ProofSession::format_changes() {
     const std::lock_guard lock(mutex_);
+    settle_ahead();
     if (!format_changes_) {
-        settle_ahead();
         if (!readings_) {
             readings_ = verify::read_inputs(job_);
         }
-        verify::Readings& r = *readings_;
-        format_changes_ = engine::compare(r.old_doc.paragraphs, r.new_doc.paragraphs, job_.options,
-                                          &r.old_doc.formats, &r.new_doc.formats)
-                              .format_changes;
-        r.old_doc.formats = {};
-        r.new_doc.formats = {};
+        format_changes_ = count_format_changes(*readings_, job_.options);
     }
     return *format_changes_;
 }

@@ -77,6 +77,7 @@ class ProofSession {
     struct Ahead {
         verify::Readings readings;
         appendix::Proof native_proof;  // base_proof(native, 0 unmarked)
+        int format_changes = 0;        // of the standard comparison of the readings
     };
 
     void settle_ahead();                                           // requires mutex_ held

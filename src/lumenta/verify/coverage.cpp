@@ -1,6 +1,7 @@
 #include "lumenta/verify/coverage.h"
 
 #include <functional>
+#include <future>
 #include <string_view>
 
 #include "lumenta/extract/pdf_chars.h"
@@ -225,9 +226,17 @@ std::vector<std::size_t> pdf_pages_without_text(const fs::path& pdf) {
 }
 
 std::vector<CoverageItem> coverage_items(const CoverageRun& run) {
-    std::vector<CoverageItem> items;
-    add_input(items, Side::old_document, run.old_input, run);
-    add_input(items, Side::new_document, run.new_input, run);
+    // The two inputs are scanned at once (each a package or a PDF read again).
+    auto old_items = std::async(std::launch::async, [&run] {
+        std::vector<CoverageItem> side;
+        add_input(side, Side::old_document, run.old_input, run);
+        return side;
+    });
+    std::vector<CoverageItem> new_items;
+    add_input(new_items, Side::new_document, run.new_input, run);
+    std::vector<CoverageItem> items = old_items.get();
+    items.insert(items.end(), std::make_move_iterator(new_items.begin()),
+                 std::make_move_iterator(new_items.end()));
     add(items, Side::new_document, Omission::unmarked_fields, run.unmarked_paragraphs);
     for (const auto& [side, in] : {std::pair{Side::old_document, &run.old_input},
                                    std::pair{Side::new_document, &run.new_input}}) {
