@@ -2,7 +2,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <ctime>
+#include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "lumenta/package/package_error.h"
@@ -58,28 +62,122 @@ std::pair<SourcePtr, ArchivePtr> open_buffer(const std::filesystem::path& path) 
     fail(path, name + ": " + zip_strerror(archive));
 }
 
-// Adds `entry`'s bytes (borrowed: they must outlive zip_close) as the archive's last entry:
-// Deflate-compressed, with the entry's time.
-void put_entry(const std::filesystem::path& path, zip_t* archive, const ZipEntry& entry) {
-    zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
+// Adds `source` (taken over, also on failure) as the archive's last entry named `name`:
+// Deflate-compressed, with `mtime` when given.
+void put_source(const std::filesystem::path& path, zip_t* archive, const std::string& name,
+                zip_source_t* source,
+                const std::optional<std::chrono::system_clock::time_point>& mtime) {
     if (source == nullptr) {
-        entry_failed(path, archive, entry.name);
+        entry_failed(path, archive, name);
     }
-    const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
-        entry_failed(path, archive, entry.name);
+        entry_failed(path, archive, name);
     }
     const auto at = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, DEFLATE_LEVEL) < 0) {
-        entry_failed(path, archive, entry.name);
+        entry_failed(path, archive, name);
     }
-    if (entry.mtime &&
-        zip_file_set_mtime(archive, at, std::chrono::system_clock::to_time_t(*entry.mtime), 0) <
-            0) {
-        entry_failed(path, archive, entry.name);
+    if (mtime &&
+        zip_file_set_mtime(archive, at, std::chrono::system_clock::to_time_t(*mtime), 0) < 0) {
+        entry_failed(path, archive, name);
     }
 }
+
+// Adds `entry`'s bytes (borrowed: they must outlive zip_close) as the archive's last entry.
+void put_entry(const std::filesystem::path& path, zip_t* archive, const ZipEntry& entry) {
+    put_source(path, archive, entry.name,
+               zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0), entry.mtime);
+}
+
+// The libzip source of a StreamedEntry: it reports what a buffer source of the same bytes
+// reports (size, stored, unencrypted), so that libzip writes the same entry. Lives until the
+// archive is closed; a failure of `read` is kept and raised after zip_close.
+class EntryPipe {
+  public:
+    explicit EntryPipe(const StreamedEntry& entry) : entry_(entry) { zip_error_init(&error_); }
+    ~EntryPipe() { zip_error_fini(&error_); }
+    EntryPipe(const EntryPipe&) = delete;
+    EntryPipe& operator=(const EntryPipe&) = delete;
+
+    zip_source_t* source(zip_t* archive) { return zip_source_function(archive, callback, this); }
+
+    // Rethrows a failure of `read`; call after zip_close failed.
+    void rethrow() const {
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+  private:
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        return static_cast<EntryPipe*>(self)->command(data, len, cmd);
+    }
+
+    zip_int64_t fail(int code) {
+        zip_error_set(&error_, code, 0);
+        return -1;
+    }
+
+    zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        switch (cmd) {
+            case ZIP_SOURCE_OPEN:
+                // The bytes can be given once only.
+                return opened_ ? fail(ZIP_ER_INTERNAL) : (opened_ = true, 0);
+            case ZIP_SOURCE_READ:
+                return read(static_cast<char*>(data), len);
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
+                if (st == nullptr) {
+                    return -1;
+                }
+                zip_stat_init(st);
+                st->mtime = std::time(nullptr);
+                st->size = entry_.size;
+                st->comp_size = entry_.size;
+                st->comp_method = ZIP_CM_STORE;
+                st->encryption_method = ZIP_EM_NONE;
+                st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE |
+                            ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+                return sizeof(*st);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&error_, data, len);
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                      ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                return fail(ZIP_ER_OPNOTSUPP);
+        }
+    }
+
+    zip_int64_t read(char* out, zip_uint64_t len) {
+        try {
+            const std::size_t n =
+                entry_.read(out, static_cast<std::size_t>(std::min<zip_uint64_t>(len, 1u << 30)));
+            given_ += n;
+            if (given_ > entry_.size || (n == 0 && len > 0 && given_ != entry_.size)) {
+                throw PackageError(entry_.name + ": " + std::to_string(given_) + " Bytes statt " +
+                                   std::to_string(entry_.size));
+            }
+            return static_cast<zip_int64_t>(n);
+        } catch (...) {
+            failure_ = std::current_exception();
+            return fail(ZIP_ER_READ);
+        }
+    }
+
+    const StreamedEntry& entry_;
+    zip_error_t error_;
+    bool opened_ = false;
+    std::uint64_t given_ = 0;
+    std::exception_ptr failure_;
+};
 
 // Closes the archive (libzip writes it into the buffer then) and returns the buffer's bytes.
 std::string close_to_bytes(const std::filesystem::path& path, ArchivePtr archive,
@@ -126,7 +224,14 @@ std::filesystem::path write_zip(const std::filesystem::path& path,
     return commit_bytes(path, close_to_bytes(path, std::move(archive), buffer.get()), if_taken);
 }
 
-void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry) {
+namespace {
+
+// The archive at `path` written anew with its entries in their order, each copied as it is
+// stored (its compressed bytes, its time), but the one named `name`, for which `put_new`
+// adds the new entry to the archive it is given.
+template <typename PutNew>
+void replace_entry(const std::filesystem::path& path, const std::string& name,
+                   const PutNew& put_new) {
     int code = 0;
     const ArchivePtr original(zip_open(path.c_str(), ZIP_RDONLY, &code));
     if (!original) {
@@ -134,9 +239,7 @@ void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry)
         zip_error_init_with_code(&error, code);
         fail(path, &error);
     }
-    // A new archive of the original's entries in their order, each copied as it is stored
-    // (its compressed bytes, its time), but the replaced one. `original` stays open until the
-    // new archive is closed: the copies read from it then.
+    // `original` stays open until the new archive is closed: the copies read from it then.
     auto [buffer, archive] = open_buffer(path);
     bool replaced = false;
     const zip_int64_t count = zip_get_num_entries(original.get(), 0);
@@ -146,8 +249,8 @@ void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry)
         if (zip_stat_index(original.get(), at, 0, &st) < 0 || (st.valid & ZIP_STAT_NAME) == 0) {
             entry_failed(path, original.get(), "ZIP");
         }
-        if (entry.name == st.name) {
-            put_entry(path, archive.get(), entry);
+        if (name == st.name) {
+            put_new(archive.get());
             replaced = true;
             continue;
         }
@@ -167,10 +270,28 @@ void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry)
         }
     }
     if (!replaced) {
-        fail(path, entry.name + " fehlt");
+        fail(path, name + " fehlt");
     }
     commit_bytes(path, close_to_bytes(path, std::move(archive), buffer.get()),
                  util::IfTaken::replace);
+}
+
+}  // namespace
+
+void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry) {
+    replace_entry(path, entry.name, [&](zip_t* archive) { put_entry(path, archive, entry); });
+}
+
+void replace_zip_entry(const std::filesystem::path& path, const StreamedEntry& entry) {
+    EntryPipe pipe(entry);
+    try {
+        replace_entry(path, entry.name, [&](zip_t* archive) {
+            put_source(path, archive, entry.name, pipe.source(archive), entry.mtime);
+        });
+    } catch (const PackageError&) {
+        pipe.rethrow();
+        throw;
+    }
 }
 
 }  // namespace lumenta::package

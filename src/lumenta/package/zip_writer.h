@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +35,22 @@ std::filesystem::path write_zip(const std::filesystem::path& path,
 // inflating it. The file is replaced as write_zip replaces one. Throws PackageError when the file
 // cannot be read, holds no such entry or cannot be written.
 void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry);
+
+// An entry whose bytes are made while the archive is written, so that they are never held
+// whole: exactly `size` bytes, handed out in order by `read`, which puts up to `len` bytes at
+// `out` and returns how many (0 only once all are given). `read` is called once over the entry,
+// from within the call that writes the archive, and may throw; the write then fails with that
+// exception. The archive is byte for byte the one a ZipEntry holding the same bytes gives.
+struct StreamedEntry {
+    std::string name;
+    std::uint64_t size = 0;
+    std::function<std::size_t(char* out, std::size_t len)> read;
+    std::optional<std::chrono::system_clock::time_point> mtime = std::nullopt;
+};
+
+// replace_zip_entry with the new entry's bytes streamed. Throws PackageError as the other
+// form does, and when `read` gives more or fewer than `size` bytes.
+void replace_zip_entry(const std::filesystem::path& path, const StreamedEntry& entry);
 
 // Writes every regular file below `folder` into a ZIP file at `path` (as write_zip does),
 // named by its path relative to the folder with "/" as separator. "[Content_Types].xml"
