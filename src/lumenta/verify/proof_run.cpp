@@ -1,6 +1,7 @@
 #include "lumenta/verify/proof_run.h"
 
-#include <future>
+#include <fstream>
+#include <string>
 
 #include "lumenta/output_pdf/redline_pdf.h"
 #include "lumenta/platform/temp_dir.h"
@@ -16,6 +17,23 @@ namespace {
 
 bool is_docx(const std::filesystem::path& path) {
     return extract::file_extension(path) == ".docx";
+}
+
+// The whole content of `path`, a file this run wrote for `target`. Throws util::WriteError
+// (naming `target`) when it cannot be read.
+std::string file_bytes(const std::filesystem::path& path, const std::filesystem::path& target) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes;
+    if (const std::streamoff size = in ? std::streamoff(in.tellg()) : -1; size >= 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+    }
+    if (!in) {
+        throw util::WriteError("Datei kann nicht geschrieben werden: " + target.string() +
+                               " (Lesefehler)");
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -76,35 +94,26 @@ appendix::Verification prove_docx(const std::filesystem::path& written,
 
 PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
                           const ProofJob& job, const appendix::Proof& proof) {
-    return write_proved_pdf(result, path, job, proof, [&](const std::filesystem::path& draft) {
-        return verify_pdf(draft, result, job.lang);
+    return write_proved_pdf(result, path, job, proof, [&](const std::filesystem::path& pdf) {
+        return verify_pdf(pdf, result, job.lang);
     });
 }
 
 PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
                           const ProofJob& job, appendix::Proof proof, const PdfCheck& check) {
     util::PendingFile final_file(path, util::IfTaken::next_number);
+    // The PDF stating a passed check, under a PDF name of its own (the check reads it as a
+    // PDF); its bytes become the result when the check passes.
     const platform::TempDir work = platform::TempDir::create("paraloom_verify_");
-    const auto draft = output_pdf::build_redline_pdf(result, work.path() / "draft.pdf",
-                                                     appendix_content(job, result, proof), job.lang,
-                                                     job.time, util::IfTaken::replace);
-    // The final PDF as it is when the check passes, laid out while the draft is checked (the
-    // PDF writers take turns, the check reads the draft on its own); it takes its name only
-    // once the check has given that outcome.
     appendix::Proof assumed = proof;
     assumed.verification = detail::passed_pdf_verification();
-    std::future<void> speculative = std::async(std::launch::async, [&] {
-        output_pdf::write_redline_pdf(result, final_file, appendix_content(job, result, assumed),
-                                      job.lang, job.time);
-    });
-    try {
-        proof.verification = check(draft);
-    } catch (...) {
-        speculative.wait();
-        throw;
-    }
-    speculative.get();
-    if (!detail::is_passed_pdf_verification(proof.verification)) {
+    const std::filesystem::path checked = output_pdf::build_redline_pdf(
+        result, work.path() / "redline.pdf", appendix_content(job, result, assumed), job.lang,
+        job.time, util::IfTaken::replace);
+    proof.verification = check(checked);
+    if (detail::is_passed_pdf_verification(proof.verification)) {
+        final_file.write(file_bytes(checked, final_file.target()));
+    } else {
         output_pdf::write_redline_pdf(result, final_file, appendix_content(job, result, proof),
                                       job.lang, job.time);
     }

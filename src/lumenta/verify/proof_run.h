@@ -60,17 +60,19 @@ struct PdfProof {
 };
 
 // Writes the standard redline PDF of `result` at `path` (the next free numbered name when it
-// is taken) with a checked appendix: a draft is laid out in a working folder and checked
-// there (verify_pdf), and the PDF written carries the outcome. The layout does not depend on
-// the outcome before the appendix, so the check holds for the file written. The file is the
-// same as when the draft is checked first and the PDF laid out after it: the PDF with a
-// passing outcome is laid out while the draft is checked, and again only when the check
-// fails. No file but the finished one is left under its name or beside it, also on failure.
+// is taken) with a checked appendix. The PDF is laid out once, its appendix stating a passed
+// check, and that file itself is checked (verify_pdf): when the check passes, the file
+// checked is the file delivered. Only a failed check lays the PDF out again, its appendix
+// stating the failure; the layout does not depend on the outcome before the appendix, so
+// the check holds for that file too. Either way the file is the one laid out after the
+// check with its outcome. No file but the finished one is left under its name or beside it,
+// also on failure.
 PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
                           const ProofJob& job, const appendix::Proof& proof);
 
-// The check of a draft PDF (for tests: verify_pdf by default).
-using PdfCheck = std::function<appendix::Verification(const std::filesystem::path& draft)>;
+// The check of a written PDF (verify_pdf by default; another for tests). The path ends in
+// ".pdf".
+using PdfCheck = std::function<appendix::Verification(const std::filesystem::path& pdf)>;
 
 // The same with `check` in place of verify_pdf.
 PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesystem::path& path,
