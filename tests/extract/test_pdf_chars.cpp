@@ -188,6 +188,17 @@ TEST_F(PdfChars, CropBoxAndMediaBoxOriginAreHonoured) {
     EXPECT_NEAR(p.chars.at(0).bottom, 50 + 2.07, 1e-9);
 }
 
+// A spread set whole on each of its pages shows only its own half: glyphs wholly outside
+// the page are not read, those crossing its edge are ("edge" loses its last letter).
+TEST_F(PdfChars, TextOutsideThePageIsLeftOut) {
+    write_pdf(file("s.pdf"),
+              {{"BT /F1 10 Tf 72 700 Td (shown) Tj 560 0 Td (beyond) Tj -700 0 Td (before) Tj "
+                "668 0 Td (edge) Tj -500 100 Td (above) Tj -40 -810 Td (below) Tj ET",
+                F1}},
+              {HELVETICA});
+    EXPECT_EQ(page_text(read_pdf_content(file("s.pdf")).pages.at(0)), "shownedg");
+}
+
 TEST_F(PdfChars, DifferencesAndGlyphNamesGiveText) {
     const std::string font =
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
@@ -238,6 +249,45 @@ TEST_F(PdfChars, Type3FontScalesWidthsByFontMatrix) {
     ASSERT_EQ(page_text(p), "AB");
     EXPECT_NEAR(p.chars[1].x0, 72 + 5, 1e-9);
     EXPECT_NEAR(p.chars[1].x1, 72 + 13, 1e-9);
+}
+
+// LibreOffice prints a character that its font lacks as the font's one fallback glyph, whose
+// ToUnicode entry is the first such character, and gives the real text as /ActualText of a
+// marked-content span around each glyph.
+TEST_F(PdfChars, ActualTextReplacesTheTextOfItsGlyphs) {
+    const std::string cmap =
+        "stream:<< >>:/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "1 beginbfchar <01> <30BE> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string fallback =
+        "<< /Type /Font /Subtype /TrueType /BaseFont /FAAAAA+DejaVuSans /FirstChar 1 "
+        "/LastChar 1 /Widths [600] /ToUnicode {0} >>";
+    const std::string content =
+        "BT /F2 10 Tf 72 700 Td <01> Tj "
+        "/Span <</ActualText <feff30eb>>> BDC <01> Tj EMC "
+        "/Span <</ActualText <feffd800df32>>> BDC <01> Tj EMC ET "
+        "BT /F1 10 Tf 72 600 Td (A) Tj "
+        "/Span <</Lang (en) /ActualText (fi)>> BDC (YZ) Tj EMC "  // one text over two glyphs
+        "/P <</MCID 0>> BDC (B) Tj EMC "                          // no replacement
+        "/Span /MC0 BDC (Q) Tj EMC "                              // named property list
+        "/Span <</ActualText (1)>> BDC /Span <</ActualText (2)>> BDC (W) Tj EMC (V) Tj EMC "
+        "/Artifact <</ActualText ()>> BDC (-) Tj EMC ET "                      // text removed
+        "BT /F1 10 Tf 72 400 Td /Span <</ActualText (x)>> BDC EMC (D) Tj ET "  // no glyph
+        // Open at the stream's end, over a glyph on another line: the text stands at C.
+        "BT /F1 10 Tf 72 500 Td /Span <</ActualText (!)>> BDC (C) Tj ET BT 72 300 Td (E) Tj ET";
+    write_pdf(file("at.pdf"),
+              {{content,
+                "<< /Font << /F1 {1} /F2 {2} >> /Properties << /MC0 << /ActualText (q) >> >> >>"}},
+              {cmap, HELVETICA, fallback});
+    const auto p = read_pdf_content(file("at.pdf")).pages.at(0);
+    EXPECT_EQ(page_text(p), "\u30be\u30eb\U00010332AfiBq1D!");
+    ASSERT_EQ(p.chars.size(), 10u);
+    EXPECT_NEAR(p.chars[1].x0, 72 + 6, 1e-9);
+    EXPECT_NEAR(p.chars[4].x0, 72 + 6.67, 1e-9);  // the box of Y and Z
+    EXPECT_NEAR(p.chars[4].x1, 72 + 6.67 + 6.67 + 6.11, 1e-9);
+    EXPECT_GT(p.chars[9].top, 792 - 500 - 12);
+    EXPECT_LT(p.chars[9].bottom, 792 - 500 + 4);
 }
 
 TEST_F(PdfChars, FormXObjectsImagesAndInlineImages) {

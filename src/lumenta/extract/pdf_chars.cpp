@@ -266,6 +266,16 @@ void run_widgets(QPDFPageObjectHelper& helper, PageRun& run) {
     }
 }
 
+// Leaves out the characters that lie wholly outside the displayed page: they are not shown
+// (such as the other half of a spread set on each of its pages, which would be read twice).
+void drop_unseen_chars(PdfPage& page) {
+    if (!(page.width > 0) || !(page.height > 0))
+        return;
+    std::erase_if(page.chars, [&page](const PdfChar& c) {
+        return !(c.x1 > 0 && c.x0 < page.width && c.bottom > 0 && c.top < page.height);
+    });
+}
+
 PdfPage read_page(QPDFPageObjectHelper& helper, FontCache& fonts, std::vector<std::string>& notes) {
     PdfPage page;
     auto box = read_box(helper.getAttribute("/CropBox", false));
@@ -293,6 +303,7 @@ PdfPage read_page(QPDFPageObjectHelper& helper, FontCache& fonts, std::vector<st
     } catch (const std::exception& e) {
         notes.push_back(std::string("form fields: ") + e.what());
     }
+    drop_unseen_chars(page);
     return page;
 }
 

@@ -62,7 +62,7 @@ struct PdfLine {
 struct PdfPage {
     double width = 0;
     double height = 0;
-    std::vector<PdfChar> chars;  // in content-stream order
+    std::vector<PdfChar> chars;  // in content-stream order; none wholly outside the page
     std::vector<PdfImage> images;
     std::vector<PdfLine> lines;
 };

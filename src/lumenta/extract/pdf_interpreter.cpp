@@ -19,6 +19,8 @@ constexpr double THIN_SHAPE = 2.0;
 // the nesting of arrays.
 constexpr std::size_t MAX_OPERANDS = 100000;
 constexpr std::size_t MAX_ARRAY_DEPTH = 32;
+// Marked-content spans tracked at once; deeper nesting is read as if unmarked.
+constexpr std::size_t MAX_MARKED_DEPTH = 64;
 
 struct TextState {
     double char_spacing = 0;  // Tc
@@ -43,13 +45,19 @@ struct SubPath {
     bool rect = false;
 };
 
-// One operand of a content-stream operator. Dictionaries (of marked content and inline
-// images) are not needed and come out as `other`.
+// One operand of a content-stream operator. Of a dictionary (the property list of marked
+// content) only its /ActualText string is kept, in `text`, with `value` 1 when it has one.
 struct Operand {
-    enum Kind { number, name, string, array, other } kind = other;
+    enum Kind { number, name, string, array, dict, other } kind = other;
     double value = 0;
-    std::string text;            // name with its slash, or string bytes
+    std::string text;            // name with its slash, string bytes, or a dict's ActualText
     std::vector<Operand> items;  // array
+};
+
+// Marked content opened by BMC or BDC and not yet closed by EMC.
+struct MarkedSpan {
+    std::size_t first_char = 0;              // index in the page's chars when it opened
+    std::optional<std::string> actual_text;  // UTF-8; set when the span replaces its text
 };
 
 std::optional<double> num(const Operand& o) {
@@ -109,6 +117,14 @@ class Interpreter {
         text_matrix_ = line_matrix_;
     }
     void do_xobject(const std::string& name);
+    void begin_marked(bool with_properties);
+    void end_marked();
+    // Closes the spans left open at the end of a stream.
+    void end_all_marked() {
+        marked_overflow_ = 0;
+        while (!marked_.empty())
+            end_marked();
+    }
     void record_image(const Matrix& ctm);
     void paint(bool stroke, bool fill);
     Point user_to_page(double x, double y) const {
@@ -125,6 +141,8 @@ class Interpreter {
     std::vector<SubPath> path_;
     Point current_;
     std::vector<QPDFObjGen>& forms_;
+    std::vector<MarkedSpan> marked_;   // innermost last
+    std::size_t marked_overflow_ = 0;  // spans open beyond MAX_MARKED_DEPTH
 };
 
 void Interpreter::run(const std::string& data) {
@@ -132,6 +150,8 @@ void Interpreter::run(const std::string& data) {
     ContentToken token;
     std::vector<Operand> open_arrays;  // arrays being read, innermost last
     int dict_depth = 0;
+    Operand dict{Operand::dict, 0, {}, {}};  // the dictionary being read
+    bool actual_text_key = false;            // the last token at depth 1 was /ActualText
     const auto add = [&](Operand&& o) {
         if (open_arrays.empty()) {
             if (operands_.size() < MAX_OPERANDS)
@@ -145,16 +165,26 @@ void Interpreter::run(const std::string& data) {
         if (token.kind == ContentToken::end)
             break;
         if (token.kind == ContentToken::dict_open) {
-            ++dict_depth;
+            if (dict_depth++ == 0)
+                dict = Operand{Operand::dict, 0, {}, {}};
+            actual_text_key = false;
             continue;
         }
         if (token.kind == ContentToken::dict_close) {
             if (dict_depth > 0 && --dict_depth == 0)
-                add(Operand{});
+                add(std::move(dict));
+            actual_text_key = false;
             continue;
         }
-        if (dict_depth > 0 && token.kind != ContentToken::word)
+        if (dict_depth > 0 && token.kind != ContentToken::word) {
+            if (dict_depth == 1 && actual_text_key && token.kind == ContentToken::string) {
+                dict.text = token.text;
+                dict.value = 1;
+            }
+            actual_text_key =
+                dict_depth == 1 && token.kind == ContentToken::name && token.text == "/ActualText";
             continue;
+        }
         switch (token.kind) {
             case ContentToken::array_open:
                 if (open_arrays.size() < MAX_ARRAY_DEPTH)
@@ -187,8 +217,10 @@ void Interpreter::run(const std::string& data) {
                 dict_depth = 0;
                 if (word == "ID") {
                     operands_.clear();
-                    if (!lexer.skip_inline_image())
-                        return;  // no EI: the rest of the stream is image data
+                    if (!lexer.skip_inline_image()) {
+                        end_all_marked();  // no EI: the rest of the stream is image data
+                        return;
+                    }
                     operate("EI");
                     break;
                 }
@@ -201,6 +233,7 @@ void Interpreter::run(const std::string& data) {
                 break;
         }
     }
+    end_all_marked();
 }
 
 void Interpreter::operate(const std::string& op) {
@@ -325,7 +358,80 @@ void Interpreter::operate(const std::string& op) {
             do_xobject(operands_.back().text);
     } else if (op == "EI") {
         record_image(gs_.ctm);
+    } else if (op == "BMC") {
+        begin_marked(false);
+    } else if (op == "BDC") {
+        begin_marked(true);
+    } else if (op == "EMC") {
+        end_marked();
     }
+}
+
+// The property list is the dictionary operand or a name in the resources' /Properties.
+void Interpreter::begin_marked(bool with_properties) {
+    if (marked_.size() >= MAX_MARKED_DEPTH) {
+        ++marked_overflow_;  // read as plain content
+        return;
+    }
+    MarkedSpan span{run_.page.chars.size(), std::nullopt};
+    std::optional<std::string> bytes;
+    if (with_properties && !operands_.empty()) {
+        const Operand& props = operands_.back();
+        if (props.kind == Operand::dict && props.value == 1) {
+            bytes = props.text;
+        } else if (props.kind == Operand::name && resources_.isDictionary()) {
+            auto list = resources_.getKey("/Properties");
+            auto dict = list.isDictionary() ? list.getKey(props.text) : list;
+            auto text = dict.isDictionary() ? dict.getKey("/ActualText") : dict;
+            if (text.isString())
+                bytes = text.getStringValue();
+        }
+    }
+    if (bytes)
+        span.actual_text = QPDFObjectHandle::newString(*bytes).getUTF8Value();
+    marked_.push_back(std::move(span));
+}
+
+// A span with replacement text (inside no other such span) becomes one character: the box
+// of its glyphs, the attributes of the first, the replacement as its text. A span that
+// shows no glyph adds nothing; an empty replacement removes the glyphs' text.
+void Interpreter::end_marked() {
+    if (marked_overflow_ > 0) {
+        --marked_overflow_;
+        return;
+    }
+    if (marked_.empty())
+        return;
+    MarkedSpan span = std::move(marked_.back());
+    marked_.pop_back();
+    if (!span.actual_text)
+        return;
+    for (const MarkedSpan& outer : marked_) {
+        if (outer.actual_text)
+            return;  // the outer span's text replaces this one's too
+    }
+    auto& chars = run_.page.chars;
+    if (span.first_char >= chars.size())
+        return;
+    PdfChar merged = chars[span.first_char];
+    // Glyphs on other lines or turned otherwise keep out of the box: the text then stands
+    // at the first glyph alone.
+    const auto on_line = [&first = chars[span.first_char]](const PdfChar& c) {
+        const double mid = (c.top + c.bottom) / 2;
+        return c.rotation == first.rotation && mid >= first.top && mid <= first.bottom;
+    };
+    for (std::size_t i = span.first_char + 1; i < chars.size(); ++i) {
+        if (!on_line(chars[i]))
+            continue;
+        merged.x0 = std::min(merged.x0, chars[i].x0);
+        merged.x1 = std::max(merged.x1, chars[i].x1);
+        merged.top = std::min(merged.top, chars[i].top);
+        merged.bottom = std::max(merged.bottom, chars[i].bottom);
+    }
+    merged.text = std::move(*span.actual_text);
+    chars.resize(span.first_char);
+    if (!merged.text.empty())
+        chars.push_back(std::move(merged));
 }
 
 void Interpreter::set_font() {
