@@ -177,16 +177,30 @@ void ProofSession::read_ahead() {
     if (readings_ || ahead_.valid()) {
         return;
     }
-    ahead_ = std::async(std::launch::async, [job = job_] {
-        // Both documents at once, then the format count and the fingerprints at once.
-        auto old_doc =
-            std::async(std::launch::async, [&job] { return extract::extract(job.old_path); });
-        extract::ExtractedDocument new_doc = extract::extract(job.new_path);
-        Ahead ahead{{old_doc.get(), std::move(new_doc)}, {}, 0};
+    // Both documents at once, then the format count and the fingerprints at once; the count
+    // is handed over as soon as it is there (the native build waits for it).
+    std::promise<int> count;
+    count_ahead_ = count.get_future();
+    ahead_ = std::async(std::launch::async, [job = job_, count = std::move(count)]() mutable {
+        Ahead ahead;
+        try {
+            auto old_doc =
+                std::async(std::launch::async, [&job] { return extract::extract(job.old_path); });
+            extract::ExtractedDocument new_doc = extract::extract(job.new_path);
+            ahead.readings = {old_doc.get(), std::move(new_doc)};
+        } catch (...) {
+            // The promise lives as long as this task's state: it is not broken by the throw.
+            count.set_exception(std::current_exception());
+            throw;
+        }
         auto proof = std::async(std::launch::async, [&job, &ahead] {
             return verify::base_proof(job, ahead.readings, true, 0);
         });
-        ahead.format_changes = count_format_changes(ahead.readings, job.options);
+        try {
+            count.set_value(count_format_changes(ahead.readings, job.options));
+        } catch (...) {
+            count.set_exception(std::current_exception());
+        }
         ahead.native_proof = proof.get();
         return ahead;
     });
@@ -199,9 +213,6 @@ void ProofSession::settle_ahead() {
     // A reading that failed here fails again, and is reported, where the proof needs it.
     try {
         Ahead ahead = ahead_.get();
-        if (!format_changes_) {
-            format_changes_ = ahead.format_changes;
-        }
         if (!readings_) {
             readings_ = std::move(ahead.readings);
             if (!base_proof_) {
@@ -214,8 +225,15 @@ void ProofSession::settle_ahead() {
 
 int ProofSession::format_changes() {
     const std::lock_guard lock(mutex_);
-    settle_ahead();
+    if (!format_changes_ && count_ahead_.valid()) {
+        // A count that failed ahead is made again below, where its failure is reported.
+        try {
+            format_changes_ = count_ahead_.get();
+        } catch (const std::exception&) {
+        }
+    }
     if (!format_changes_) {
+        settle_ahead();
         if (!readings_) {
             readings_ = verify::read_inputs(job_);
         }

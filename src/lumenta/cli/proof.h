@@ -77,7 +77,6 @@ class ProofSession {
     struct Ahead {
         verify::Readings readings;
         appendix::Proof native_proof;  // base_proof(native, 0 unmarked)
-        int format_changes = 0;        // of the standard comparison of the readings
     };
 
     void settle_ahead();                                           // requires mutex_ held
@@ -88,6 +87,7 @@ class ProofSession {
     std::mutex mutex_;
     std::optional<verify::Readings> readings_;
     std::future<Ahead> ahead_;
+    std::future<int> count_ahead_;  // the format count of the readings ahead
     std::optional<int> format_changes_;
     // The last base proof made and what it was made for (native, unmarked): its fingerprints
     // read both inputs whole, so it is made once per kind.

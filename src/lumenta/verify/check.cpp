@@ -1,6 +1,7 @@
 #include "lumenta/verify/check.h"
 
 #include <algorithm>
+#include <future>
 #include <set>
 
 #include "lumenta/branding/branding.h"
@@ -221,7 +222,8 @@ std::optional<Difference> first_difference(const std::vector<std::string>& found
             continue;
         }
         const bool both = i < found.size() && i < expected.size();
-        if (both && option_words(found[i], options) == option_words(expected[i], options)) {
+        if (both && (found[i] == expected[i] ||
+                     option_words(found[i], options) == option_words(expected[i], options))) {
             continue;
         }
         Difference d{i + 1, i < expected.size() ? excerpt(expected[i]) : std::string(),
@@ -241,8 +243,12 @@ appendix::Verification verify_docx(const std::filesystem::path& redline, const D
     const Slots reject = reject_slots(e, unmarked);
     try {
         const ReadBack back = read_back_docx(redline);
-        v.checks.push_back(view_check(Check::accept_all, back.accepted, accept, e.options));
-        v.checks.push_back(view_check(Check::reject_all, back.rejected, reject, e.options));
+        auto accepted = std::async(std::launch::async, [&] {
+            return view_check(Check::accept_all, back.accepted, accept, e.options);
+        });
+        CheckResult rejected = view_check(Check::reject_all, back.rejected, reject, e.options);
+        v.checks.push_back(accepted.get());
+        v.checks.push_back(std::move(rejected));
     } catch (const std::exception&) {
         const auto unreadable = [](const Slots& s) {
             Difference d{1, s.texts.empty() ? std::string() : excerpt(s.texts.front()), {}};
