@@ -431,3 +431,51 @@ TEST(PdfLines, FormLabelsWithValuesBesideThemReadLineByLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Captions of pictures down the left half of a landscape sheet and notes down the right
+// half: two flows whose lines meet on one height only now and then. Each half reads whole
+// before the other, although the captions are short lines that end far from the gutter.
+TEST(PdfLines, TwoFlowsSideBySideReadColumnByColumn) {
+    PdfPage page;
+    page.width = 1190;
+    page.height = 842;
+    const struct {
+        double x, top;
+        const char* text;
+    } lines[] = {
+        {4, 200, "1. Strip the cable"},
+        {4, 315, "2. Tape the screens before inserting the cable"},
+        {4, 496, "3. If cable outside diameter is too big, remove the inner ring of the gland"},
+        {4, 510, "gasket. Insert the cable until the outer mantle is aligned with the inner"},
+        {4, 524, "edge of the gland. Remove the tape."},
+        {4, 722, "4. Tighten the gland nut so the gasket is tight, see note."},
+        {4, 736, "Fold the cable screens back distributed evenly over the gland inner surface,"},
+        {4, 751, "and fasten the screen clamp."},
+        {721, 524, "REMARKS:"},
+        {721, 553, "Gland sizes / torque"},
+        {721, 581, "Thread M20x1.5 Range 8.0 - 15.0 Torque 8"},
+        {721, 695, "The above torques for the compression nuts are maximum values in the"},
+        {721, 709, "case of the largest cable in a normal environment. In order to ensure"},
+        {721, 722, "correct mounting under conditions differing from this, mounting should"},
+        {721, 736, "be terminated if the sealing insert forms a bead projecting slightly"},
+        {721, 751, "above the cap nut, even if the torque shown has not yet been reached."},
+    };
+    std::string want;
+    for (const auto& l : lines) {
+        put(page, l.x, l.top, l.text);
+        want += (want.empty() ? "" : " ") + std::string(l.text);
+    }
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    std::string read;
+    for (const auto& p : pdf_document(content, "sheet.pdf", true).paragraphs) {
+        if (!p.empty())  // the gaps between the pictures
+            read += (read.empty() ? "" : " ") + p;
+    }
+    EXPECT_EQ(read, want);
+}
+
+}  // namespace

@@ -86,9 +86,14 @@ bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x
         return false;
     }
     std::vector<double> right_starts, left_ends;
+    std::size_t left_only = 0, right_only = 0;
     for (std::size_t i = band.first; i <= band.last; ++i) {
-        if (!both_sides(lines[i], x))
+        if (lines[i].spans.empty())
             continue;
+        if (!both_sides(lines[i], x)) {
+            ++(lines[i].spans.front().first >= x ? right_only : left_only);
+            continue;
+        }
         ++both;
         double left_end = left_edge;
         double right_start = right_edge;
@@ -103,8 +108,13 @@ bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x
         right_starts.push_back(right_start);
         left_ends.push_back(left_end);
     }
+    // Sides that each have lines of their own are two flows of text, whose lines meet on
+    // one height only now and then (captions beside a note); short lines there are no sign
+    // of a form's labels, which share their lines with the values.
+    const bool own_lines = left_only >= MIN_LINES_BOTH_SIDES && right_only >= MIN_LINES_BOTH_SIDES;
     if (both < MIN_LINES_BOTH_SIDES ||
-        static_cast<double>(filled) < MIN_FILLED_SHARE * static_cast<double>(both)) {
+        (!own_lines &&
+         static_cast<double>(filled) < MIN_FILLED_SHARE * static_cast<double>(both))) {
         return false;
     }
     // The lines of a column start at its left edge (indented first lines and headings
