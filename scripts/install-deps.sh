@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libxml2-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev
   libicu-dev libqpdf-dev libcairo2-dev libpango1.0-dev libcli11-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libgtest-dev libbenchmark-dev
-  libjpeg-dev
+  libjpeg-dev libjemalloc-dev
   libreoffice-writer-nogui
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu
   fonts-urw-base35 aglfn

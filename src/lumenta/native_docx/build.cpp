@@ -158,6 +158,11 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
     if (!outcome.unmarked_paragraphs.empty()) {
         outcome.notes.push_back(unmarked_note(outcome.unmarked_paragraphs.size()));
     }
+    // The task's state keeps its callable until the future goes: the trees are freed inside.
+    outcome.released =
+        std::async(std::launch::async,
+                   [working = std::make_unique<std::pair<detail::NativePackage, OldSide>>(
+                        std::move(revised), std::move(old))]() mutable { working.reset(); });
     return outcome;
 }
 

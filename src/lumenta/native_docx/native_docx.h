@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct NativeOutcome {
     std::size_t body_paragraphs = 0;
     // Notes for the user, German, without the "Hinweis: " prefix.
     std::vector<std::string> notes;
+    // The build's working trees and folders, freed on a thread of their own while the caller
+    // goes on (the marked-up main part is a large tree); waited for when the outcome goes.
+    std::future<void> released;
 };
 
 // Writes the revised document with every difference as a tracked change, the old document's
