@@ -7,6 +7,7 @@
 //   break_op: "equal"
 // and one "repl" row in changes (old_text "Hello", new_text "Goodbye").
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,10 +45,54 @@ struct Segment {
     friend bool operator==(const Segment&, const Segment&) = default;
 };
 
+// An optional paragraph format kept on the heap: one pointer in every result paragraph instead
+// of the format itself (about 100 bytes), which most paragraphs leave empty (every one of a
+// TXT pair). Used as a std::optional<ParaFormat> is used, and converts to one; copies copy the
+// format.
+class OptionalFormat {
+  public:
+    OptionalFormat() = default;
+    OptionalFormat(std::nullopt_t) {}
+    OptionalFormat(const ParaFormat& fmt) : fmt_(std::make_unique<ParaFormat>(fmt)) {}
+    OptionalFormat(ParaFormat&& fmt) : fmt_(std::make_unique<ParaFormat>(std::move(fmt))) {}
+    OptionalFormat(const std::optional<ParaFormat>& fmt)
+        : fmt_(fmt ? std::make_unique<ParaFormat>(*fmt) : nullptr) {}
+    OptionalFormat(const OptionalFormat& other) : OptionalFormat(other.get()) {}
+    OptionalFormat(OptionalFormat&&) noexcept = default;
+    OptionalFormat& operator=(const OptionalFormat& other) {
+        if (this != &other) {
+            fmt_ = other.fmt_ ? std::make_unique<ParaFormat>(*other.fmt_) : nullptr;
+        }
+        return *this;
+    }
+    OptionalFormat& operator=(OptionalFormat&&) noexcept = default;
+
+    bool has_value() const { return fmt_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    // Require has_value().
+    const ParaFormat& operator*() const { return *fmt_; }
+    ParaFormat& operator*() { return *fmt_; }
+    const ParaFormat* operator->() const { return fmt_.get(); }
+    ParaFormat* operator->() { return fmt_.get(); }
+    void reset() { fmt_.reset(); }
+
+    std::optional<ParaFormat> get() const {
+        return fmt_ ? std::optional<ParaFormat>(*fmt_) : std::nullopt;
+    }
+    operator std::optional<ParaFormat>() const { return get(); }
+
+    friend bool operator==(const OptionalFormat& a, const OptionalFormat& b) {
+        return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+    }
+
+  private:
+    std::unique_ptr<ParaFormat> fmt_;
+};
+
 struct DiffParagraph {
     std::vector<Segment> segments;
     std::string break_op = "equal";  // "equal", "insert" or "delete"
-    std::optional<ParaFormat> fmt;
+    OptionalFormat fmt;
 
     bool has_changes() const;
     // The paragraph as the old document reads it: equal + delete + move_from texts.

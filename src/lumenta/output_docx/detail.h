@@ -90,7 +90,7 @@ RunProps props_of(const BaseSet& base);
 
 // The base set of a paragraph: bold by effective_bold, italic, underline, the effective size
 // with default 0 (so none for body text without a size), the font. Empty without a format.
-BaseSet base_set(const std::optional<formats::ParaFormat>& fmt);
+BaseSet base_set(const engine::OptionalFormat& fmt);
 
 // Local wall-clock time of `when` as "%Y-%m-%dT%H:%M:%SZ"; the "Z" is literal, no UTC
 // conversion.

@@ -82,7 +82,7 @@ RunProps props_of(const BaseSet& base) {
     return props;
 }
 
-BaseSet base_set(const std::optional<formats::ParaFormat>& fmt) {
+BaseSet base_set(const engine::OptionalFormat& fmt) {
     BaseSet base;
     if (!fmt) {
         return base;
