@@ -1,7 +1,6 @@
 #include "lumenta/verify/check.h"
 
 #include <algorithm>
-#include <future>
 #include <set>
 
 #include "lumenta/branding/branding.h"
@@ -20,20 +19,25 @@ using appendix::Check;
 using appendix::CheckResult;
 using appendix::Difference;
 
+const std::string& no_text() {
+    static const std::string none;
+    return none;
+}
+
 // The paragraphs a view must give, in the redline's order, each with whether it is excepted.
+// The texts are the readings' own, not copies: they must outlive the slots.
 struct Slots {
-    std::vector<std::string> texts;
+    std::vector<const std::string*> texts;
     std::vector<bool> excepted;
 
-    void add(std::string text, bool skip) {
-        texts.push_back(std::move(text));
+    void add(const std::string& text, bool skip) {
+        texts.push_back(&text);
         excepted.push_back(skip);
     }
 };
 
 const std::string& at(const std::vector<std::string>& list, std::size_t i) {
-    static const std::string none;
-    return i < list.size() ? list[i] : none;
+    return i < list.size() ? list[i] : no_text();
 }
 
 // Accepting: one paragraph per result paragraph that the new document has.
@@ -64,7 +68,7 @@ Slots reject_slots(const DocxExpectation& e, const std::set<std::size_t>& unmark
         if (e.result->paragraphs[i].break_op != engine::OP_INSERT) {
             slots.add(at(*e.old_paragraphs, k++), skip);
         } else if (skip) {
-            slots.add({}, true);
+            slots.add(no_text(), true);
         }
     }
     for (; k < e.old_paragraphs->size(); ++k) {
@@ -73,28 +77,122 @@ Slots reject_slots(const DocxExpectation& e, const std::set<std::size_t>& unmark
     return slots;
 }
 
-// The paragraphs' words as the options see them, sorted: equal for two lists that hold the
-// same paragraphs in any order.
-std::vector<std::vector<std::string>> sorted_words(const std::vector<std::string>& paragraphs,
-                                                   const engine::CompareOptions& options) {
+// The words of `paragraphs[0, count)` and of `more` as the options see them, one entry per
+// paragraph, sorted: equal for two lists that hold the same paragraphs in any order.
+std::vector<std::vector<std::string>> sorted_words(
+    const std::vector<const std::string*>& paragraphs, std::size_t count,
+    const std::vector<std::string>& more, const engine::CompareOptions& options) {
     std::vector<std::vector<std::string>> words;
-    for (const auto& p : paragraphs) {
+    for (std::size_t i = 0; i < std::min(count, paragraphs.size()); ++i) {
+        words.push_back(option_words(*paragraphs[i], options));
+    }
+    for (const auto& p : more) {
         words.push_back(option_words(p, options));
     }
     std::sort(words.begin(), words.end());
     return words;
 }
 
-CheckResult view_check(Check check, const std::vector<std::string>& found, const Slots& slots,
-                       const engine::CompareOptions& options) {
-    CheckResult result{check, first_difference(found, slots.texts, slots.excepted, options)};
-    if (result.difference &&
-        std::find(slots.excepted.begin(), slots.excepted.end(), true) == slots.excepted.end()) {
-        result.difference->reordered =
-            sorted_words(found, options) == sorted_words(slots.texts, options);
+// One view checked paragraph by paragraph as it is read back, nothing of it held while it
+// agrees: the first paragraph (1-based) that departs from its slot, with the answer
+// first_difference gives for the whole list; `excepted` positions match anything found there.
+// With `keep_after_difference` the paragraphs found from the first difference on are kept, so
+// that a view holding the expected paragraphs in another order can be named so.
+class ViewCheck {
+  public:
+    ViewCheck(const std::vector<const std::string*>& expected, const std::vector<bool>& excepted,
+              const engine::CompareOptions& options, bool keep_after_difference)
+        : expected_(expected),
+          excepted_(excepted),
+          options_(options),
+          keep_(keep_after_difference) {}
+
+    void take(std::string found) {
+        const std::size_t i = count_++;
+        if (!difference_ && !agrees(i, found)) {
+            difference_ = Difference{i + 1, i < expected_.size() ? excerpt(*expected_[i]) : "",
+                                     excerpt(found)};
+            difference_->expected_missing = i >= expected_.size();
+        }
+        if (difference_ && keep_) {
+            after_.push_back(std::move(found));
+        }
     }
-    return result;
-}
+
+    void restart() {
+        count_ = 0;
+        difference_.reset();
+        after_.clear();
+    }
+
+    ParagraphSink sink() {
+        return {[this](std::string p) { take(std::move(p)); }, [this] { restart(); }};
+    }
+
+    // The first difference, once every paragraph found was taken.
+    std::optional<Difference> difference() const {
+        if (difference_ || count_ >= expected_.size()) {
+            return difference_;
+        }
+        Difference d{count_ + 1, excerpt(*expected_[count_]), {}};
+        d.found_missing = true;
+        return d;
+    }
+
+    // Every paragraph found is an expected one, in another order. Asks for
+    // keep_after_difference and no excepted position: the paragraphs before the first
+    // difference then agree with their slots word for word, so their slots stand for them.
+    bool reordered() const {
+        const std::optional<Difference> d = difference();
+        const std::size_t agreed = d ? d->position - 1 : count_;
+        return sorted_words(expected_, agreed, after_, options_) ==
+               sorted_words(expected_, expected_.size(), {}, options_);
+    }
+
+  private:
+    bool agrees(std::size_t i, const std::string& found) const {
+        if (i < excepted_.size() && excepted_[i]) {
+            return true;
+        }
+        return i < expected_.size() &&
+               (found == *expected_[i] ||
+                option_words(found, options_) == option_words(*expected_[i], options_));
+    }
+
+    const std::vector<const std::string*>& expected_;
+    const std::vector<bool>& excepted_;
+    const engine::CompareOptions& options_;
+    bool keep_;
+    std::size_t count_ = 0;
+    std::optional<Difference> difference_;
+    std::vector<std::string> after_;
+};
+
+// A view's check of its slots; whether the paragraphs came in another order is asked only
+// where nothing is excepted.
+class SlotCheck {
+  public:
+    SlotCheck(Check check, const Slots& slots, const engine::CompareOptions& options)
+        : check_(check),
+          ask_order_(std::find(slots.excepted.begin(), slots.excepted.end(), true) ==
+                     slots.excepted.end()),
+          view_(slots.texts, slots.excepted, options, ask_order_) {}
+
+    ParagraphSink sink() { return view_.sink(); }
+
+    CheckResult result() const {
+        CheckResult result{check_, view_.difference()};
+        if (result.difference && ask_order_) {
+            result.difference->reordered = view_.reordered();
+        }
+        return result;
+    }
+
+  private:
+    Check check_;
+    bool ask_order_;
+    ViewCheck view_;
+};
 
 // The page footer of the redline PDF, as words: drawn on every page, read between the pages'
 // text when the reader keeps it.
@@ -216,23 +314,16 @@ std::optional<Difference> first_difference(const std::vector<std::string>& found
                                            const std::vector<std::string>& expected,
                                            const std::vector<bool>& excepted,
                                            const engine::CompareOptions& options) {
-    const std::size_t n = std::max(found.size(), expected.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i < excepted.size() && excepted[i] && i < found.size()) {
-            continue;
-        }
-        const bool both = i < found.size() && i < expected.size();
-        if (both && (found[i] == expected[i] ||
-                     option_words(found[i], options) == option_words(expected[i], options))) {
-            continue;
-        }
-        Difference d{i + 1, i < expected.size() ? excerpt(expected[i]) : std::string(),
-                     i < found.size() ? excerpt(found[i]) : std::string()};
-        d.expected_missing = i >= expected.size();
-        d.found_missing = i >= found.size();
-        return d;
+    std::vector<const std::string*> slots;
+    slots.reserve(expected.size());
+    for (const auto& p : expected) {
+        slots.push_back(&p);
     }
-    return std::nullopt;
+    ViewCheck check(slots, excepted, options, false);
+    for (const auto& p : found) {
+        check.take(p);
+    }
+    return check.difference();
 }
 
 appendix::Verification verify_docx(const std::filesystem::path& redline, const DocxExpectation& e) {
@@ -242,16 +333,16 @@ appendix::Verification verify_docx(const std::filesystem::path& redline, const D
     const Slots accept = accept_slots(e, unmarked);
     const Slots reject = reject_slots(e, unmarked);
     try {
-        const ReadBack back = read_back_docx(redline);
-        auto accepted = std::async(std::launch::async, [&] {
-            return view_check(Check::accept_all, back.accepted, accept, e.options);
-        });
-        CheckResult rejected = view_check(Check::reject_all, back.rejected, reject, e.options);
-        v.checks.push_back(accepted.get());
-        v.checks.push_back(std::move(rejected));
+        // Each view is checked as it is read back (the two on the read-back's two threads):
+        // its paragraphs are never held.
+        SlotCheck accepted(Check::accept_all, accept, e.options);
+        SlotCheck rejected(Check::reject_all, reject, e.options);
+        read_back_docx(redline, accepted.sink(), rejected.sink());
+        v.checks.push_back(accepted.result());
+        v.checks.push_back(rejected.result());
     } catch (const std::exception&) {
         const auto unreadable = [](const Slots& s) {
-            Difference d{1, s.texts.empty() ? std::string() : excerpt(s.texts.front()), {}};
+            Difference d{1, s.texts.empty() ? std::string() : excerpt(*s.texts.front()), {}};
             d.expected_missing = s.texts.empty();
             d.found_missing = true;
             return d;

@@ -22,16 +22,26 @@ namespace lumenta::verify {
 namespace fs = std::filesystem;
 
 namespace detail {
-ReadBack read_back_docx(const fs::path& redline, std::size_t batch_blocks, ReadBackRoad* road,
-                        ViewsAtOnce at_once) {
+
+namespace {
+
+ParagraphSink collect(std::vector<std::string>& into) {
+    return {[&into](std::string p) { into.push_back(std::move(p)); }, [&into] { into.clear(); }};
+}
+
+}  // namespace
+
+bool read_back_docx(const fs::path& redline, std::size_t batch_blocks,
+                    const ParagraphSink& accepted, const ParagraphSink& rejected,
+                    ReadBackRoad* road, ViewsAtOnce at_once) {
     const bool two_threads = at_once == ViewsAtOnce::two_threads;
     try {
-        ReadBack back =
-            read_back_stream(redline, std::max<std::size_t>(batch_blocks, 1), two_threads);
+        const bool found = read_back_stream(redline, std::max<std::size_t>(batch_blocks, 1),
+                                            accepted, rejected, two_threads);
         if (road != nullptr) {
             *road = ReadBackRoad::stream;
         }
-        return back;
+        return found;
     } catch (const StreamRefused&) {
     } catch (const std::runtime_error&) {
         // The tree road gives the error it has always given, or reads what the stream could not.
@@ -39,16 +49,46 @@ ReadBack read_back_docx(const fs::path& redline, std::size_t batch_blocks, ReadB
     if (road != nullptr) {
         *road = ReadBackRoad::tree;
     }
-    return read_back_tree(redline);
+    accepted.restart();
+    rejected.restart();
+    ReadBack back = read_back_tree(redline);
+    for (auto& p : back.accepted) {
+        accepted.take(std::move(p));
+    }
+    for (auto& p : back.rejected) {
+        rejected.take(std::move(p));
+    }
+    return back.appendix_found;
+}
+
+ReadBack read_back_docx(const fs::path& redline, std::size_t batch_blocks, ReadBackRoad* road,
+                        ViewsAtOnce at_once) {
+    ReadBack back;
+    back.appendix_found = read_back_docx(redline, batch_blocks, collect(back.accepted),
+                                         collect(back.rejected), road, at_once);
+    return back;
 }
 
 }  // namespace detail
 
+namespace {
+
+detail::ViewsAtOnce views_at_once() {
+    return std::thread::hardware_concurrency() >= 2 ? detail::ViewsAtOnce::two_threads
+                                                    : detail::ViewsAtOnce::one_pass;
+}
+
+}  // namespace
+
 ReadBack read_back_docx(const fs::path& redline) {
-    const bool two_threads = std::thread::hardware_concurrency() >= 2;
-    return detail::read_back_docx(
-        redline, detail::READ_BACK_BATCH_BLOCKS, nullptr,
-        two_threads ? detail::ViewsAtOnce::two_threads : detail::ViewsAtOnce::one_pass);
+    return detail::read_back_docx(redline, detail::READ_BACK_BATCH_BLOCKS, nullptr,
+                                  views_at_once());
+}
+
+bool read_back_docx(const fs::path& redline, const ParagraphSink& accepted,
+                    const ParagraphSink& rejected) {
+    return detail::read_back_docx(redline, detail::READ_BACK_BATCH_BLOCKS, accepted, rejected,
+                                  nullptr, views_at_once());
 }
 
 }  // namespace lumenta::verify

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,22 @@ struct ReadBack {
 // same answer or the same error.
 ReadBack read_back_docx(const std::filesystem::path& redline);
 
+// Receives the paragraphs of one view, in order, as ReadBack lists them. `restart` drops every
+// paragraph taken so far: the view is then given again from its first paragraph (it happens
+// when the stream road gives up part way and the tree road reads the part).
+struct ParagraphSink {
+    std::function<void(std::string paragraph)> take;
+    std::function<void()> restart;
+};
+
+// read_back_docx with each view's paragraphs handed to its sink as soon as they are known, so
+// that they need not be held: memory stays bounded by the stream road's batches (a paragraph
+// whose reading is still open, until a revision mark decides it, is held until then). The two
+// sinks may be called at the same time from two threads, each sink from one thread only.
+// Returns whether the appendix was found; throws as read_back_docx throws.
+bool read_back_docx(const std::filesystem::path& redline, const ParagraphSink& accepted,
+                    const ParagraphSink& rejected);
+
 namespace detail {
 
 // How a read-back was made.
@@ -60,6 +77,10 @@ enum class ViewsAtOnce { one_pass, two_threads };
 // given, receives the road taken.
 ReadBack read_back_docx(const std::filesystem::path& redline, std::size_t batch_blocks,
                         ReadBackRoad* road = nullptr, ViewsAtOnce at_once = ViewsAtOnce::one_pass);
+// The same with sinks (see the public form).
+bool read_back_docx(const std::filesystem::path& redline, std::size_t batch_blocks,
+                    const ParagraphSink& accepted, const ParagraphSink& rejected,
+                    ReadBackRoad* road = nullptr, ViewsAtOnce at_once = ViewsAtOnce::one_pass);
 
 }  // namespace detail
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <memory>
 #include <optional>
@@ -212,21 +213,67 @@ struct Scratch {
     }
 };
 
+// The last stage of a view: its paragraphs in order, those whose reading a revision mark still
+// decides held until it is decided, empty ones at both ends dropped (as the reader drops them
+// from a document), every other one handed to the sink as soon as it is known.
+class ViewOutput {
+  public:
+    explicit ViewOutput(const ParagraphSink& sink) : sink_(sink) {}
+
+    // The next paragraph: `read` as read through revisions, `plain` its plain reading when
+    // that differs and it is still open which reading applies.
+    void add(std::string read, std::optional<std::string> plain) {
+        if (open_.empty() && !plain) {
+            give(std::move(read));
+            return;
+        }
+        open_.emplace_back(std::move(read), std::move(plain));
+    }
+
+    // Decides the held paragraphs: with `revisions` each takes its reading through revisions,
+    // else its plain one.
+    void settle(bool revisions) {
+        for (auto& [read, plain] : open_) {
+            give(revisions || !plain ? std::move(read) : std::move(*plain));
+        }
+        open_.clear();
+    }
+
+  private:
+    // Empty paragraphs wait for the next non-empty one, so that none at the end is given.
+    void give(std::string paragraph) {
+        if (paragraph.empty()) {
+            empties_ += started_ ? 1 : 0;
+            return;
+        }
+        for (; empties_ > 0; --empties_) {
+            sink_.take({});
+        }
+        started_ = true;
+        sink_.take(std::move(paragraph));
+    }
+
+    const ParagraphSink& sink_;
+    std::deque<std::pair<std::string, std::optional<std::string>>> open_;
+    bool started_ = false;
+    std::size_t empties_ = 0;
+};
+
 // The state of one view over the stream: the finished blocks in the scratch body, not yet
 // read; a paragraph whose mark goes (it joins the next block when that is a paragraph); after
-// the appendix, the last element seen; and what was read. Blocks are copied into the scratch
-// document but enter its body only when finished, so that reading a batch never touches one
+// the appendix, the last element seen; and the output of what was read. Blocks are copied into the
+// scratch document but enter its body only when finished, so that reading a batch never touches one
 // still being edited.
 class ViewPass {
   public:
-    ViewPass(View view, std::size_t batch_blocks, const fs::path& file)
-        : view_(view), batch_blocks_(batch_blocks), file_(file) {}
+    ViewPass(View view, std::size_t batch_blocks, const fs::path& file, const ParagraphSink& sink)
+        : view_(view), batch_blocks_(batch_blocks), file_(file), out_(sink) {}
 
     Scratch& scratch() { return scratch_; }
     bool appendix_found() const { return cut_; }
 
     // A revision mark was found outside the blocks, where no view changes anything.
-    void note_marks() { marks_ = true; }
+    void note_marks() { marks_found(); }
 
     // After the appendix: the next body element is neither section properties nor a row.
     void pass_over() { tail_.reset(); }
@@ -266,9 +313,9 @@ class ViewPass {
         finish(std::move(owned));
     }
 
-    // Ends the body: the paragraphs read, empty ones at both ends dropped. Call once, after
-    // the whole part was streamed.
-    std::vector<std::string> close() {
+    // Ends the body: the last paragraphs read and given. Call once, after the whole part was
+    // streamed.
+    void close() {
         if (pending_) {
             finish(std::move(pending_));
         }
@@ -277,19 +324,18 @@ class ViewPass {
             xmlAddChild(scratch_.body, tail_.release());
         }
         if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch_.doc.get())) {
-            marks_ = true;
+            marks_found();
         }
-        if (!marks_) {
-            for (auto& [index, text] : plain_) {
-                texts_[index] = std::move(text);
-            }
-        }
-        plain_.clear();
-        strip_empty_ends(texts_);
-        return std::move(texts_);
+        out_.settle(marks_);
     }
 
   private:
+    // A revision mark anywhere: every paragraph is read through revisions.
+    void marks_found() {
+        marks_ = true;
+        out_.settle(true);
+    }
+
     // After the appendix only the last element of the body stays, and only when it holds
     // the section properties (it counts for the decision whether to read through revisions).
     void keep_tail(package::XmlNodeList block) {
@@ -332,8 +378,8 @@ class ViewPass {
         }
         xmlAddChild(body, sentinel(body));
 
-        if (!marks_) {
-            marks_ = extract::detail::docx_tree_has_tracked_changes(scratch_.doc.get());
+        if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch_.doc.get())) {
+            marks_found();
         }
         extract::docx::Document doc;
         doc.main = std::move(scratch_.doc);
@@ -356,13 +402,17 @@ class ViewPass {
                 throw_unreadable(file_);
             }
             for (std::size_t i = 0; i < read.size(); ++i) {
+                std::optional<std::string> differs;
                 if (plain[i] != read[i]) {
-                    plain_.emplace_back(texts_.size() + i, std::move(plain[i]));
+                    differs = std::move(plain[i]);
                 }
+                out_.add(std::move(read[i]), std::move(differs));
+            }
+        } else {
+            for (std::string& paragraph : read) {
+                out_.add(std::move(paragraph), std::nullopt);
             }
         }
-        texts_.insert(texts_.end(), std::make_move_iterator(read.begin()),
-                      std::make_move_iterator(read.end()));
         while (body->children != nullptr) {
             package::remove_node(body->children);
         }
@@ -377,8 +427,7 @@ class ViewPass {
     bool cut_ = false;
     bool marks_ = false;
     std::size_t batched_ = 0;
-    std::vector<std::string> texts_;
-    std::vector<std::pair<std::size_t, std::string>> plain_;
+    ViewOutput out_;
 };
 
 // xmlStructuredErrorFunc: notes that the parser reported something (an error, also one it
@@ -392,24 +441,26 @@ bool is_markup_node(const xmlNode* node) {
            node->type == XML_CDATA_SECTION_NODE || node->type == XML_ELEMENT_NODE;
 }
 
-// What one stream pass read: the paragraphs of each view asked for, in the order asked.
-struct StreamRead {
-    std::vector<std::vector<std::string>> views;
-    bool appendix_found = false;  // in the last view
+// A view to read and the sink of its paragraphs.
+struct ViewJob {
+    View view;
+    const ParagraphSink* sink;
 };
 
 // The stream road: one pass over the main part for the given views. Throws StreamRefused for
 // input it does not take.
 class StreamPass {
   public:
-    StreamPass(const fs::path& file, std::size_t batch_blocks, const std::vector<View>& views)
+    StreamPass(const fs::path& file, std::size_t batch_blocks, const std::vector<ViewJob>& views)
         : file_(file) {
-        for (const View view : views) {
-            views_.push_back(std::make_unique<ViewPass>(view, batch_blocks, file));
+        for (const ViewJob& job : views) {
+            views_.push_back(std::make_unique<ViewPass>(job.view, batch_blocks, file, *job.sink));
         }
     }
 
-    StreamRead run() {
+    // Gives every view's paragraphs to its sink; returns whether the last view found the
+    // appendix.
+    bool run() {
         const package::ZipReader zip(file_);
         if (extract::docx::main_part_name(zip) != MAIN_PART) {
             throw StreamRefused{};
@@ -433,12 +484,12 @@ class StreamPass {
         if (input.failed() || reported || !body_seen_) {
             throw StreamRefused{};
         }
-        StreamRead read;
+        bool appendix_found = false;
         for (const auto& view : views_) {
-            read.views.push_back(view->close());
-            read.appendix_found = view->appendix_found();
+            view->close();
+            appendix_found = view->appendix_found();
         }
-        return read;
+        return appendix_found;
     }
 
   private:
@@ -603,33 +654,28 @@ class StreamPass {
 
 }  // namespace
 
-ReadBack read_back_stream(const fs::path& redline, std::size_t batch_blocks, bool two_threads) {
-    std::future<StreamRead> rejected;
+bool read_back_stream(const fs::path& redline, std::size_t batch_blocks,
+                      const ParagraphSink& accepted, const ParagraphSink& rejected,
+                      bool two_threads) {
+    std::future<bool> rejected_pass;
     if (two_threads) {
         xmlInitParser();
         try {
-            rejected = std::async(std::launch::async, [&redline, batch_blocks] {
-                return StreamPass(redline, batch_blocks, {View::rejected}).run();
+            rejected_pass = std::async(std::launch::async, [&redline, batch_blocks, &rejected] {
+                return StreamPass(redline, batch_blocks, {{View::rejected, &rejected}}).run();
             });
         } catch (const std::system_error&) {
             // No second thread: both views in one pass.
         }
     }
-    ReadBack back;
-    if (rejected.valid()) {
+    if (rejected_pass.valid()) {
         // The future waits for the other thread when this one throws.
-        StreamRead accepted_read = StreamPass(redline, batch_blocks, {View::accepted}).run();
-        StreamRead rejected_read = rejected.get();
-        back.accepted = std::move(accepted_read.views.front());
-        back.rejected = std::move(rejected_read.views.front());
-        back.appendix_found = rejected_read.appendix_found;
-        return back;
+        StreamPass(redline, batch_blocks, {{View::accepted, &accepted}}).run();
+        return rejected_pass.get();
     }
-    StreamRead read = StreamPass(redline, batch_blocks, {View::accepted, View::rejected}).run();
-    back.accepted = std::move(read.views[0]);
-    back.rejected = std::move(read.views[1]);
-    back.appendix_found = read.appendix_found;
-    return back;
+    return StreamPass(redline, batch_blocks,
+                      {{View::accepted, &accepted}, {View::rejected, &rejected}})
+        .run();
 }
 
 }  // namespace lumenta::verify::detail

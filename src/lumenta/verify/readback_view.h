@@ -65,8 +65,11 @@ ReadBack read_back_tree(const std::filesystem::path& redline);
 struct StreamRefused {};
 
 // The main part streamed, at most `batch_blocks` body blocks held per view; both views in one
-// pass, or one pass each on two threads.
-ReadBack read_back_stream(const std::filesystem::path& redline, std::size_t batch_blocks,
-                          bool two_threads);
+// pass, or one pass each on two threads (the rejected view's sink is then called from the
+// second). Returns whether the appendix was found. The sinks may have taken paragraphs when
+// it throws.
+bool read_back_stream(const std::filesystem::path& redline, std::size_t batch_blocks,
+                      const ParagraphSink& accepted, const ParagraphSink& rejected,
+                      bool two_threads);
 
 }  // namespace lumenta::verify::detail
