@@ -495,6 +495,51 @@ TEST(ReadBackStream, MainPartsOutsideTheBody) {
     }
 }
 
+// A stream that gives up after paragraphs were handed on: each sink is told to start over,
+// once, and then gets the tree road's paragraphs.
+TEST(ReadBackStream, SinksStartOverWhenTheTreeRoadTakesOver) {
+    const auto dir = verify_test::temp_dir();
+    std::string body;
+    for (int i = 0; i < 10; ++i) {
+        body += p(run("Absatz " + std::to_string(i)));
+    }
+    body += p(ins("neu")) + p(run("Schluss"));
+    const fs::path file = verify_test::write_docx(dir.path() / "two.docx", "");
+    verify_test::edit_main_part(file, [&](std::string) {
+        return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+               "main\"><w:body>" +
+               body + SECT + "</w:body><w:body>" + p(run("y")) + "</w:body></w:document>";
+    });
+    const ReadBack want = reference::read_back(file);
+    struct Log {
+        std::vector<std::string> got;
+        std::size_t before_restart = 0;
+        int restarts = 0;
+    };
+    const auto sink = [](Log& log) {
+        return verify::ParagraphSink{[&log](std::string p) { log.got.push_back(std::move(p)); },
+                                     [&log] {
+                                         log.before_restart = log.got.size();
+                                         log.got.clear();
+                                         ++log.restarts;
+                                     }};
+    };
+    for (const ViewsAtOnce at_once : {ViewsAtOnce::one_pass, ViewsAtOnce::two_threads}) {
+        Log accepted, rejected;
+        ReadBackRoad road = ReadBackRoad::stream;
+        const bool found =
+            verify::detail::read_back_docx(file, 2, sink(accepted), sink(rejected), &road, at_once);
+        EXPECT_EQ(road, ReadBackRoad::tree);
+        EXPECT_EQ(found, want.appendix_found);
+        EXPECT_EQ(accepted.got, want.accepted);
+        EXPECT_EQ(rejected.got, want.rejected);
+        for (const Log* log : {&accepted, &rejected}) {
+            EXPECT_EQ(log->restarts, 1);
+            EXPECT_GT(log->before_restart, 0u);
+        }
+    }
+}
+
 TEST(ReadBackStream, UnreadablePartsFailAsBefore) {
     const auto dir = verify_test::temp_dir();
     const std::string ns =
