@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lumenta/text/unicode.h"
 
@@ -164,10 +168,25 @@ std::mutex& metrics_lock() {
     return lock;
 }
 
-void compute_metrics(PangoFont* font, PangoLanguage* language) {
-    if (font != nullptr) {
-        pango_font_metrics_unref(pango_font_get_metrics(font, language));
+// The fonts, each with a language, whose metrics have been computed for the layouts of one
+// context (prepare_fonts). Each font is held, so that no other font can take its address while
+// it is listed. Kept as the context's object data: it lives as long as the context and, like
+// the context, is used by one thread at a time.
+struct PreparedFonts {
+    std::set<std::pair<const PangoFont*, const PangoLanguage*>> done;
+    std::vector<std::unique_ptr<PangoFont, GObjectDeleter>> held;
+};
+
+PreparedFonts& prepared_fonts(PangoContext* context) {
+    static const GQuark key = g_quark_from_static_string("lumenta-prepared-fonts");
+    auto* prepared = static_cast<PreparedFonts*>(g_object_get_qdata(G_OBJECT(context), key));
+    if (prepared == nullptr) {
+        auto owned = std::make_unique<PreparedFonts>();
+        prepared = owned.get();
+        g_object_set_qdata_full(G_OBJECT(context), key, owned.release(),
+                                [](gpointer p) { delete static_cast<PreparedFonts*>(p); });
     }
+    return *prepared;
 }
 
 // Pango computes the metrics of a font for a language once and keeps them in the font. While
@@ -181,6 +200,9 @@ void compute_metrics(PangoFont* font, PangoLanguage* language) {
 // before the layout shapes: the layout itself then only reads them. The fonts are those of
 // the layout's text itemised as the layout itemises it (its attributes after its font
 // description), and the font description's own font (the height of an empty layout).
+// A font listed in the context's PreparedFonts for the language has its metrics already and
+// is passed over (speed-up: the lock is taken only for fonts not met before on the context,
+// so the threads rarely wait for each other; the metrics are the same either way).
 void prepare_fonts(PangoLayout* layout, const PangoFontDescription* desc) {
     PangoContext* context = pango_layout_get_context(layout);
     const char* text = pango_layout_get_text(layout);
@@ -191,16 +213,29 @@ void prepare_fonts(PangoLayout* layout, const PangoFontDescription* desc) {
     }
     pango_attr_list_insert_before(attrs.get(), pango_attr_font_desc_new(desc));
     GList* items = pango_itemize(context, text, 0, length, attrs.get(), nullptr);
-    {
-        std::lock_guard guard(metrics_lock());
-        for (GList* i = items; i != nullptr; i = i->next) {
-            const auto* item = static_cast<PangoItem*>(i->data);
-            compute_metrics(item->analysis.font, item->analysis.language);
+    PreparedFonts& prepared = prepared_fonts(context);
+    std::vector<std::pair<PangoFont*, PangoLanguage*>> fresh;
+    const auto note = [&](PangoFont* font, PangoLanguage* language) {
+        if (font == nullptr || prepared.done.contains({font, language})) {
+            return;
         }
-        PangoFont* own = pango_context_load_font(context, desc);
-        compute_metrics(own, pango_context_get_language(context));
-        if (own != nullptr) {
-            g_object_unref(own);
+        prepared.done.insert({font, language});
+        prepared.held.emplace_back(PANGO_FONT(g_object_ref(font)));
+        fresh.emplace_back(font, language);
+    };
+    for (GList* i = items; i != nullptr; i = i->next) {
+        const auto* item = static_cast<PangoItem*>(i->data);
+        note(item->analysis.font, item->analysis.language);
+    }
+    {
+        const std::unique_ptr<PangoFont, GObjectDeleter> own(
+            pango_context_load_font(context, desc));
+        note(own.get(), pango_context_get_language(context));
+    }
+    if (!fresh.empty()) {
+        std::lock_guard guard(metrics_lock());
+        for (const auto& [font, language] : fresh) {
+            pango_font_metrics_unref(pango_font_get_metrics(font, language));
         }
     }
     g_list_free_full(items, [](gpointer item) { pango_item_free(static_cast<PangoItem*>(item)); });
