@@ -479,3 +479,44 @@ TEST(PdfLines, TwoFlowsSideBySideReadColumnByColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two columns of prose with a drawing beside the end of the right one: its strokes cross
+// the gutter between two lines of the left column but part no text, so the left column
+// still reads whole before the right one.
+TEST(PdfLines, StrokesOfADrawingDoNotEndTheColumns) {
+    PdfPage page;
+    page.width = 595;
+    page.height = 842;
+    const auto line_of = [](const char* tag) {
+        std::string s = tag;
+        while (s.size() + 5 <= 40)
+            s += " word";
+        return s;
+    };
+    std::string left, right;
+    for (int i = 0; i < 8; ++i) {
+        const std::string l = line_of(("left" + std::to_string(i)).c_str());
+        put(page, 57, 100 + 20 * i, l);
+        left += (left.empty() ? "" : " ") + l;
+        if (i < 4) {
+            const std::string r = line_of(("right" + std::to_string(i)).c_str());
+            put(page, 300, 100 + 20 * i, r);
+            right += " " + r;
+        }
+    }
+    rule(page, 265, 215, 330, 215);  // the drawing, between the sixth and seventh lines
+    rule(page, 330, 215, 420, 215);
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    std::string read;
+    for (const auto& p : pdf_document(content, "drawing.pdf", true).paragraphs) {
+        if (!p.empty())
+            read += (read.empty() ? "" : " ") + p;
+    }
+    EXPECT_EQ(read, left + right);
+}
+
+}  // namespace

@@ -44,9 +44,29 @@ bool both_sides(const LineSpans& line, double x) {
     return left && right;
 }
 
-bool rule_between(const std::vector<PdfLine>& rules, double y0, double y1, double x) {
+// A horizontal rule across x between the lines `above` and `below` that lies over or under
+// text of one of them; a stroke that parts no text belongs to a drawing. Strokes at one
+// height that touch count as one rule (a table's rules drawn cell by cell).
+bool rule_between(const std::vector<PdfLine>& rules, const LineSpans& above, const LineSpans& below,
+                  double x) {
+    constexpr double TOUCH = 2.0;  // points between strokes that make one rule
     for (const PdfLine& r : rules) {
-        if (r.bottom - r.top < 1.0 && r.top >= y0 && r.top <= y1 && r.x0 <= x && r.x1 >= x)
+        if (!(r.bottom - r.top < 1.0 && r.top >= above.bottom && r.top <= below.top && r.x0 <= x &&
+              r.x1 >= x))
+            continue;
+        double lo = r.x0, hi = r.x1;
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (const PdfLine& o : rules) {
+                if (o.bottom - o.top < 1.0 && std::abs(o.top - r.top) < 1.0 && o.x1 >= lo - TOUCH &&
+                    o.x0 <= hi + TOUCH && (o.x0 < lo || o.x1 > hi)) {
+                    lo = std::min(lo, o.x0);
+                    hi = std::max(hi, o.x1);
+                    grown = true;
+                }
+            }
+        }
+        if (crosses(above, lo, hi) || crosses(below, lo, hi))
             return true;
     }
     return false;
@@ -196,7 +216,7 @@ std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& line
             Band band{i, i};
             while (band.last + 1 < lines.size() &&
                    !crosses(lines[band.last + 1], x - GUTTER_CORE, x + GUTTER_CORE) &&
-                   !rule_between(rules, lines[band.last].bottom, lines[band.last + 1].top, x)) {
+                   !rule_between(rules, lines[band.last], lines[band.last + 1], x)) {
                 ++band.last;
             }
             if (accept_band(lines, band, x)) {
