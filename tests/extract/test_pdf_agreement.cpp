@@ -125,7 +125,7 @@ TEST(PdfAgreement, WordsAgreeWithPdftotext) {
     // duplicated glyphs we read once; this floor guards the figure reached. Leaving the
     // headers and footers out of both readings lowers some files a little: they are words
     // that both read alike.
-    EXPECT_GE(median, 0.905);
+    EXPECT_GE(median, 0.93);
 }
 
 }  // namespace
