@@ -243,8 +243,10 @@ TEST_F(Package, LogoDecidesMediaRelationshipAndPicture) {
         const fs::path out = dir.path() / (with_logo ? "logo.docx" : "nologo.docx");
         const std::string appendix =
             ox::appendix_xml(result, "a.txt", "b.txt", "", "de", with_logo ? "rIdLogo" : "");
+        ox::detail::PartPieces document;
+        document.append(ox::detail::document_xml("", appendix));
         ox::detail::write_docx_package(
-            out, ox::detail::document_xml("", appendix),
+            out, std::move(document),
             with_logo ? std::optional<std::string>("\xFF\xD8\xFF\xE0 not a real picture \xFF\xD9")
                       : std::nullopt,
             std::chrono::system_clock::now());
@@ -261,6 +263,41 @@ TEST_F(Package, LogoDecidesMediaRelationshipAndPicture) {
             EXPECT_EQ(docx_test::validation_problems(out), "") << with_logo;
         }
     }
+}
+
+// The main part is handed to the package in pieces: however it was cut, the package holds the
+// whole part, and the file is the same byte for byte.
+TEST_F(Package, MainPartInPiecesIsWrittenWhole) {
+    const auto when = std::chrono::system_clock::time_point(std::chrono::seconds(1700000000));
+    std::vector<std::string> xml_parts;
+    std::string whole;
+    // About 3.5 pieces, in parts of every length from 1 to 997 bytes, one larger than a piece.
+    for (std::size_t i = 0; whole.size() < 7 * ox::detail::PartPieces::PIECE_BYTES / 2; ++i) {
+        const std::size_t length =
+            i == 2000 ? ox::detail::PartPieces::PIECE_BYTES + 3 : i % 997 + 1;
+        xml_parts.push_back(std::string(length, static_cast<char>('a' + i % 26)));
+        whole += xml_parts.back();
+    }
+    const auto write = [&](const fs::path& out, bool in_parts) {
+        ox::detail::PartPieces document;
+        if (in_parts) {
+            for (const auto& part : xml_parts) {
+                document.append(part);
+            }
+        } else {
+            document.append(whole);
+        }
+        EXPECT_EQ(document.size(), whole.size());
+        return ox::detail::write_docx_package(out, std::move(document), std::nullopt, when);
+    };
+    const auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const fs::path cut = write(dir.path() / "cut.docx", true);
+    const fs::path one = write(dir.path() / "one.docx", false);
+    EXPECT_TRUE(read_entry(cut, "word/document.xml") == whole);
+    EXPECT_TRUE(bytes(cut) == bytes(one));
 }
 
 struct FailureCase {

@@ -9,11 +9,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lumenta/branding/branding.h"
 #include "lumenta/engine/model.h"
@@ -125,6 +128,25 @@ std::string document_xml(std::string_view body_paragraphs, std::string_view appe
 std::string document_head();
 std::string document_tail(std::string_view appendix);
 
+// The main part as it is written: pieces of about PIECE_BYTES appended in order, so that the
+// part never grows as one text (which would hold it twice while it moves), and handed to the
+// package in order, each piece freed once given.
+class PartPieces {
+  public:
+    static constexpr std::size_t PIECE_BYTES = 1u << 20;
+
+    void append(std::string_view xml);
+    std::uint64_t size() const { return size_; }
+    // The next bytes, up to `len`, at `out`; 0 once all were given. Frees what it gave.
+    std::size_t read(char* out, std::size_t len);
+
+  private:
+    std::vector<std::string> pieces_;
+    std::uint64_t size_ = 0;
+    std::size_t next_ = 0;  // the piece being given
+    std::size_t at_ = 0;    // bytes of it given
+};
+
 // --- the other package parts -------------------------------------------------------------
 
 std::string content_types_xml();
@@ -140,7 +162,7 @@ std::string core_props_xml(std::chrono::system_clock::time_point when);
 // free numbered name), through a temporary sibling moved into place; returns the path
 // written. `logo_jpeg`, when given, becomes word/media/orvel-logo.jpg with its relationship.
 // `when` is the time of the core properties and of every ZIP entry.
-std::filesystem::path write_docx_package(const std::filesystem::path& path, std::string document,
+std::filesystem::path write_docx_package(const std::filesystem::path& path, PartPieces document,
                                          const std::optional<std::string>& logo_jpeg,
                                          std::chrono::system_clock::time_point when);
 

@@ -41,18 +41,18 @@ std::filesystem::path build_trackchanges_docx(const engine::CompareResult& resul
     // The logo decides whether the package carries the picture and its relationship, so that
     // no reference ever points at a missing part.
     const std::optional<std::string> logo = detail::read_logo();
-    std::string document;
+    detail::PartPieces document;
     {
         const std::lock_guard lock(document_mutex());
         detail::RevisionContext ctx{std::string(author), detail::revision_date(time), {}};
         detail::CHANGE_AUTHOR.set(author.empty() ? branding::PRODUCT : author);
         // The body is written straight into the part (no second copy of it).
-        document = detail::document_head();
+        document.append(detail::document_head());
         for (const auto& paragraph : result.paragraphs) {
-            document += detail::paragraph_xml(paragraph, ctx);
+            document.append(detail::paragraph_xml(paragraph, ctx));
         }
-        document += detail::document_tail(
-            appendix_xml(content, logo ? detail::LOGO_RID : std::string_view()));
+        document.append(detail::document_tail(
+            appendix_xml(content, logo ? detail::LOGO_RID : std::string_view())));
     }
     return detail::write_docx_package(output_path, std::move(document), logo, time);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <string>
@@ -280,6 +281,36 @@ void replace_entry(const std::filesystem::path& path, const std::string& name,
 
 void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry) {
     replace_entry(path, entry.name, [&](zip_t* archive) { put_entry(path, archive, entry); });
+}
+
+StreamedEntry streamed(const ZipEntry& entry) {
+    auto at = std::make_shared<std::size_t>(0);
+    return {entry.name, entry.data.size(),
+            [&data = entry.data, at](char* out, std::size_t len) {
+                const std::size_t n = std::min(len, data.size() - *at);
+                std::copy_n(data.data() + *at, n, out);
+                *at += n;
+                return n;
+            },
+            entry.mtime};
+}
+
+std::filesystem::path write_zip(const std::filesystem::path& path,
+                                const std::vector<StreamedEntry>& entries, util::IfTaken if_taken) {
+    std::deque<EntryPipe> pipes;  // each until the archive is closed
+    try {
+        auto [buffer, archive] = open_buffer(path);
+        for (const auto& entry : entries) {
+            put_source(path, archive.get(), entry.name,
+                       pipes.emplace_back(entry).source(archive.get()), entry.mtime);
+        }
+        return commit_bytes(path, close_to_bytes(path, std::move(archive), buffer.get()), if_taken);
+    } catch (const PackageError&) {
+        for (const EntryPipe& pipe : pipes) {
+            pipe.rethrow();
+        }
+        throw;
+    }
 }
 
 void replace_zip_entry(const std::filesystem::path& path, const StreamedEntry& entry) {

@@ -48,6 +48,16 @@ struct StreamedEntry {
     std::optional<std::chrono::system_clock::time_point> mtime = std::nullopt;
 };
 
+// A StreamedEntry that gives the bytes of `entry.data` (borrowed: they must outlive the write).
+StreamedEntry streamed(const ZipEntry& entry);
+
+// write_zip with every entry's bytes streamed (see StreamedEntry); the same file as write_zip
+// of the same bytes. Throws PackageError as write_zip does, and when an entry's `read` gives
+// more or fewer than its `size` bytes.
+std::filesystem::path write_zip(const std::filesystem::path& path,
+                                const std::vector<StreamedEntry>& entries,
+                                util::IfTaken if_taken = util::IfTaken::replace);
+
 // replace_zip_entry with the new entry's bytes streamed. Throws PackageError as the other
 // form does, and when `read` gives more or fewer than `size` bytes.
 void replace_zip_entry(const std::filesystem::path& path, const StreamedEntry& entry);
