@@ -23,6 +23,7 @@
 #include "lumenta/output_pdf/redline_pdf.h"
 #include "lumenta/platform/signal_cleanup.h"
 #include "lumenta/util/output_paths.h"
+#include "lumenta/util/pending_file.h"
 #include "lumenta/util/result_name.h"
 #include "lumenta/verify/run_time.h"
 
@@ -144,6 +145,33 @@ void write_standard_docx(const Run& run, const engine::CompareResult& result, co
     run.proof->docx_written(path, result, false, {}, out);
 }
 
+// The native Word result: written under a hidden name beside its own, with the appendix that
+// states the whole proof and a passed check; checked there (and stamped with the real outcome
+// when the check did not pass), and only then given its name, so that a file under a result's
+// name has always been checked. Nothing when the native mode failed (its note said so).
+std::optional<engine::CompareResult> write_native_docx(const Run& run, native_docx::NativeJob job) {
+    util::PendingFile pending(result_path(run, ".docx"), util::IfTaken::next_number);
+    job.output_path = pending.temp_path();
+    job.if_taken = util::IfTaken::replace;
+    job.appendix = [&proof = *run.proof](const engine::CompareResult& result,
+                                         std::size_t unmarked) {
+        return proof.checked_appendix(result, true, unmarked);
+    };
+    auto outcome = try_native_word(job, say);
+    if (!outcome) {
+        return std::nullopt;
+    }
+    const appendix::Verification v = run.proof->docx_written(
+        pending.temp_path(), outcome->result, true, outcome->unmarked_paragraphs,
+        [](const std::string&) {}, true);
+    const fs::path path = pending.commit();
+    announce_native_word(path, *outcome, say);
+    if (const std::string note = verification_note(v, path.filename().string()); !note.empty()) {
+        say(note);
+    }
+    return std::move(outcome->result);
+}
+
 // The PDF: natively printed for a DOCX new document, otherwise (or when that fails) laid out
 // by the standard writer; its lines go through `out`.
 void write_pdf(const Run& run, native_docx::NativeJob job, const engine::CompareResult& result,
@@ -255,16 +283,11 @@ int execute(Run run) {
 
     std::optional<engine::CompareResult> native_result;
     if (run.args.docx && is_docx(new_path)) {
-        job.output_path = result_path(run, ".docx");
         // The native mode reads the packages its own way; the proof's readings come meanwhile
         // and give the format count too.
         run.proof->read_ahead();
         job.count_format_changes = [proof = run.proof] { return proof->format_changes(); };
-        if (auto outcome = try_native_word(job, say)) {
-            run.proof->docx_written(outcome->path, outcome->result, true,
-                                    outcome->unmarked_paragraphs, say);
-            native_result = std::move(outcome->result);
-        }
+        native_result = write_native_docx(run, job);
     }
     const engine::CompareResult result =
         native_result ? *native_result : read_and_compare(old_path, new_path, run);

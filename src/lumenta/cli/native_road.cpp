@@ -23,17 +23,19 @@ bool is_docx(const std::filesystem::path& path) {
 std::optional<native_docx::NativeOutcome> try_native_word(native_docx::NativeJob job,
                                                           const Say& say) {
     try {
-        native_docx::NativeOutcome outcome = native_docx::build_native_trackchanges_docx(job);
-        say("Erstellt: " + outcome.path.string() +
-            " (nativer Word-Modus, Originalformatierung erhalten)");
-        for (const auto& note : outcome.notes) {
-            say("Hinweis: " + note);
-        }
-        return outcome;
+        return native_docx::build_native_trackchanges_docx(job);
     } catch (const std::exception& e) {
         say(std::string("Hinweis: nativer Word-Modus nicht moeglich (") + e.what() +
             "), Standardmodus wird verwendet.");
         return std::nullopt;
+    }
+}
+
+void announce_native_word(const std::filesystem::path& path,
+                          const native_docx::NativeOutcome& outcome, const Say& say) {
+    say("Erstellt: " + path.string() + " (nativer Word-Modus, Originalformatierung erhalten)");
+    for (const auto& note : outcome.notes) {
+        say("Hinweis: " + note);
     }
 }
 

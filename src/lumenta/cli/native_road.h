@@ -33,10 +33,15 @@ WorkingPaths convert_doc_inputs(const std::filesystem::path& alt, const std::fil
 // True when the path names a DOCX (by its extension, case ignored).
 bool is_docx(const std::filesystem::path& path);
 
-// The native Word result at `output`, announced with its "Erstellt:" line and the notes of
-// the build; nothing (after the fallback note) when the native mode failed.
+// The native Word result at job.output_path; nothing (after the fallback note) when the
+// native mode failed.
 std::optional<native_docx::NativeOutcome> try_native_word(native_docx::NativeJob job,
                                                           const Say& say);
+
+// Announces a native Word result under its final name: the "Erstellt:" line and the notes of
+// the build.
+void announce_native_word(const std::filesystem::path& path,
+                          const native_docx::NativeOutcome& outcome, const Say& say);
 
 // The native redline PDF at job.output_path, proved by `proof` and announced (with the
 // check's note when it failed); false (after the fallback note) when it could not be made.

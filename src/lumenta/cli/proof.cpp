@@ -270,21 +270,33 @@ appendix::Proof ProofSession::proof_for(bool native, std::size_t unmarked) {
     return base_proof_->second;
 }
 
-void ProofSession::docx_written(const std::filesystem::path& path,
-                                const engine::CompareResult& result, bool native,
-                                const std::vector<std::size_t>& unmarked, const Say& say) {
+appendix::AppendixContent ProofSession::checked_appendix(const engine::CompareResult& result,
+                                                         bool native, std::size_t unmarked) {
+    const std::lock_guard lock(mutex_);
+    appendix::Proof proof = proof_for(native, unmarked);
+    proof.verification = verify::detail::passed_docx_verification(unmarked);
+    return verify::appendix_content(job_, result, proof);
+}
+
+appendix::Verification ProofSession::docx_written(const std::filesystem::path& path,
+                                                  const engine::CompareResult& result, bool native,
+                                                  const std::vector<std::size_t>& unmarked,
+                                                  const Say& say, bool stated) {
     appendix::Verification v;
     {
         const std::lock_guard lock(mutex_);
         native_ = native;
         unmarked_ = unmarked.size();
+        const appendix::Verification assumed =
+            verify::detail::passed_docx_verification(unmarked.size());
         v = verify::prove_docx(path, result, job_, readings(), proof_for(native, unmarked.size()),
-                               unmarked);
+                               unmarked, stated ? &assumed : nullptr);
         docx_ = v;
     }
     if (const std::string note = verification_note(v, path.filename().string()); !note.empty()) {
         say(note);
     }
+    return v;
 }
 
 std::filesystem::path ProofSession::write_pdf(const engine::CompareResult& result,

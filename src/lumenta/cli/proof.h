@@ -50,11 +50,20 @@ class ProofSession {
     // when it first needs them.
     void take_readings(extract::ExtractedDocument old_doc, extract::ExtractedDocument new_doc);
 
+    // The appendix of a Word result not yet written, with the whole proof: the fingerprints,
+    // the coverage and a passed check. `native` and `unmarked` as for docx_written.
+    appendix::AppendixContent checked_appendix(const engine::CompareResult& result, bool native,
+                                               std::size_t unmarked);
+
     // After a Word result was written at `path`: checks it, stamps the outcome into its
     // appendix and, when a check failed, says "Hinweis: ..." with the first difference.
-    // `native`: written by the native Word mode, with `unmarked` left unmarked.
-    void docx_written(const std::filesystem::path& path, const engine::CompareResult& result,
-                      bool native, const std::vector<std::size_t>& unmarked, const Say& say);
+    // `native`: written by the native Word mode, with `unmarked` left unmarked. With `stated`,
+    // the file was written with checked_appendix() and is stamped only when the check did not
+    // pass. Returns the check's outcome.
+    appendix::Verification docx_written(const std::filesystem::path& path,
+                                        const engine::CompareResult& result, bool native,
+                                        const std::vector<std::size_t>& unmarked, const Say& say,
+                                        bool stated = false);
 
     // Writes the standard redline PDF with its checked appendix (verify::write_proved_pdf) and
     // returns the path written; says "Hinweis: ..." when the check failed.

@@ -61,13 +61,16 @@ int format_changes(const NativeJob& job) {
 }
 
 void append_appendix(xmlNode* root, const std::filesystem::path& package_dir,
-                     const engine::CompareResult& result, const NativeJob& job) {
+                     const engine::CompareResult& result, std::size_t unmarked,
+                     const NativeJob& job) {
     xmlNode* body = package::first_child(root, W_NS, "body");
     const std::string rid = output_docx::ensure_logo_in_package(package_dir);
     const std::string xml =
-        output_docx::appendix_xml(result, job.display_old.empty() ? job.old_path : job.display_old,
-                                  job.display_new.empty() ? job.new_path : job.display_new,
-                                  job.author, job.lang, rid, job.detail, job.options, job.now);
+        job.appendix ? output_docx::appendix_xml(job.appendix(result, unmarked), rid)
+                     : output_docx::appendix_xml(
+                           result, job.display_old.empty() ? job.old_path : job.display_old,
+                           job.display_new.empty() ? job.new_path : job.display_new, job.author,
+                           job.lang, rid, job.detail, job.options, job.now);
     // The fragment uses these prefixes without declaring them.
     package::ensure_namespace(root, W_NS, "w");
     package::ensure_namespace(root, package::R_NS, "r");
@@ -150,11 +153,12 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
     detail::remove_unpaired_move_ranges(root);
     outcome.result.format_changes = formats.get();
 
-    append_appendix(root, revised.folder.path(), outcome.result, job);
+    append_appendix(root, revised.folder.path(), outcome.result, outcome.unmarked_paragraphs.size(),
+                    job);
     package::write_xml_file(revised.folder.path() / "word" / "document.xml",
                             revised.document.get());
-    outcome.path = package::zip_folder(revised.folder.path(), job.output_path,
-                                       util::IfTaken::next_number, job.now);
+    outcome.path =
+        package::zip_folder(revised.folder.path(), job.output_path, job.if_taken, job.now);
     if (!outcome.unmarked_paragraphs.empty()) {
         outcome.notes.push_back(unmarked_note(outcome.unmarked_paragraphs.size()));
     }

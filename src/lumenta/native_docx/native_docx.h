@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "lumenta/appendix/content.h"
 #include "lumenta/engine/model.h"
+#include "lumenta/util/pending_file.h"
 
 namespace lumenta::native_docx {
 
@@ -35,6 +37,14 @@ struct NativeJob {
     // reads them anyway; when empty, the build reads both itself. Called on a thread of the
     // build's own; a failure counts none.
     std::function<int()> count_format_changes;
+    // What happens when output_path is taken by the time the file is complete.
+    util::IfTaken if_taken = util::IfTaken::next_number;
+    // The appendix as a whole record, for a caller that has the proof of the result at hand
+    // (its fingerprints, coverage and the outcome of the check it is about to make), given the
+    // result and the number of paragraphs left unmarked; when empty, the appendix states no
+    // proof. Called on the build's thread.
+    std::function<appendix::AppendixContent(const engine::CompareResult&, std::size_t unmarked)>
+        appendix;
 };
 
 struct NativeOutcome {

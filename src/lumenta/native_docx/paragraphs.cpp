@@ -44,7 +44,8 @@ std::string normalise(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     bool pending = false;
-    for (const char32_t c : text::to_u32(raw)) {
+    for (std::size_t i = 0; i < raw.size();) {
+        const char32_t c = text::next_code_point(raw, i);
         if (is_text_space(c)) {
             pending = !out.empty();
             continue;
@@ -53,7 +54,11 @@ std::string normalise(std::string_view raw) {
             out.push_back(' ');
             pending = false;
         }
-        text::append_utf8(out, c);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            text::append_utf8(out, c);
+        }
     }
     return out;
 }

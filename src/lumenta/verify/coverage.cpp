@@ -1,5 +1,6 @@
 #include "lumenta/verify/coverage.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <string_view>
@@ -93,8 +94,24 @@ bool holds_text(const xmlNode* root) {
 }
 
 void scan_main(const package::ZipReader& zip, DocxContent& c) {
-    const auto doc = part(zip, "word/document.xml");
-    if (!doc) {
+    constexpr std::string_view MAIN = "word/document.xml";
+    package::XmlDocument doc;
+    try {
+        if (!zip.contains(MAIN)) {
+            return;
+        }
+        const std::string bytes = zip.read(MAIN);
+        // Every element counted below has one of these local names, and no escaping can hide
+        // a name: a main part that holds none of them (most documents) is not parsed.
+        constexpr std::string_view NAMES[] = {"wsp",       "txbxContent", "pic",
+                                              "imagedata", "chart",       "object"};
+        if (std::none_of(std::begin(NAMES), std::end(NAMES), [&](std::string_view name) {
+                return bytes.find(name) != std::string::npos;
+            })) {
+            return;
+        }
+        doc = package::parse_xml(bytes, MAIN);
+    } catch (const std::exception&) {
         return;
     }
     walk(xmlDocGetRootElement(doc.get()), false, [&](const xmlNode* n, bool fallback) {

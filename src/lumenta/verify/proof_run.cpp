@@ -1,5 +1,6 @@
 #include "lumenta/verify/proof_run.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -34,6 +35,14 @@ std::string file_bytes(const std::filesystem::path& path, const std::filesystem:
                                " (Lesefehler)");
     }
     return bytes;
+}
+
+bool same_outcome(const appendix::Verification& a, const appendix::Verification& b) {
+    return a.excepted == b.excepted &&
+           std::equal(a.checks.begin(), a.checks.end(), b.checks.begin(), b.checks.end(),
+                      [](const appendix::CheckResult& x, const appendix::CheckResult& y) {
+                          return x.check == y.check && x.ok() && y.ok();
+                      });
 }
 
 }  // namespace
@@ -80,7 +89,8 @@ appendix::AppendixContent appendix_content(const ProofJob& job, const engine::Co
 appendix::Verification prove_docx(const std::filesystem::path& written,
                                   const engine::CompareResult& result, const ProofJob& job,
                                   const Readings& readings, appendix::Proof proof,
-                                  const std::vector<std::size_t>& unmarked) {
+                                  const std::vector<std::size_t>& unmarked,
+                                  const appendix::Verification* stated) {
     DocxExpectation expected;
     expected.result = &result;
     expected.old_paragraphs = &readings.old_doc.paragraphs;
@@ -88,7 +98,9 @@ appendix::Verification prove_docx(const std::filesystem::path& written,
     expected.options = job.options;
     expected.unmarked = unmarked;
     proof.verification = verify_docx(written, expected);
-    stamp_docx(written, appendix_content(job, result, proof), job.time);
+    if (stated == nullptr || !same_outcome(proof.verification, *stated)) {
+        stamp_docx(written, appendix_content(job, result, proof), job.time);
+    }
     return proof.verification;
 }
 
@@ -121,6 +133,14 @@ PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesy
 }
 
 namespace detail {
+
+appendix::Verification passed_docx_verification(std::size_t excepted) {
+    appendix::Verification v;
+    v.checks.push_back({appendix::Check::accept_all, std::nullopt});
+    v.checks.push_back({appendix::Check::reject_all, std::nullopt});
+    v.excepted = excepted;
+    return v;
+}
 
 appendix::Verification passed_pdf_verification() {
     appendix::Verification v;

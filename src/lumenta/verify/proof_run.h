@@ -48,11 +48,13 @@ appendix::AppendixContent appendix_content(const ProofJob& job, const engine::Co
 
 // Checks the Word result at `written` and stamps the outcome (with the rest of `proof`) into
 // its appendix. `unmarked` as in NativeOutcome. Returns the verification; a file whose
-// appendix carries no marked regions keeps its appendix as it is.
+// appendix carries no marked regions keeps its appendix as it is. With `stated`, the file was
+// written with `proof` and that outcome already: it is stamped only when the check differs.
 appendix::Verification prove_docx(const std::filesystem::path& written,
                                   const engine::CompareResult& result, const ProofJob& job,
                                   const Readings& readings, appendix::Proof proof,
-                                  const std::vector<std::size_t>& unmarked = {});
+                                  const std::vector<std::size_t>& unmarked = {},
+                                  const appendix::Verification* stated = nullptr);
 
 struct PdfProof {
     std::filesystem::path path;  // the file written
@@ -81,6 +83,7 @@ PdfProof write_proved_pdf(const engine::CompareResult& result, const std::filesy
 namespace detail {
 
 // The outcome of a PDF check that passed, as verify_pdf gives it.
+appendix::Verification passed_docx_verification(std::size_t excepted);
 appendix::Verification passed_pdf_verification();
 bool is_passed_pdf_verification(const appendix::Verification& v);
 
