@@ -2,6 +2,7 @@
 // rejecting every revision the old one; a broken result is caught and named.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "lumenta/extract/extract.h"
 #include "lumenta/output_docx/trackchanges.h"
 #include "lumenta/verify/check.h"
+#include "lumenta/verify/proof_run.h"
 #include "lumenta/verify/readback.h"
 #include "support_verify.h"
 
@@ -275,6 +277,47 @@ TEST(VerifyDocx, CorpusPairsVerifyOrExplainEachFailure) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// A result written with its appendix already stating a passed check keeps every byte when the
+// check passes, and gets the real outcome stamped in when it does not.
+TEST(ProveDocx, StatedOutcomeIsStampedOnlyWhenTheCheckDiffers) {
+    namespace verify = lumenta::verify;
+    const std::vector<std::string> old_paragraphs = {"Eins zwei drei.", "Vier fuenf."};
+    const std::vector<std::string> new_paragraphs = {"Eins zwei vier.", "Vier fuenf."};
+    const CompareResult result = lumenta::engine::compare(old_paragraphs, new_paragraphs);
+    verify::ProofJob job;
+    job.old_shown = job.old_path = "alt.txt";
+    job.new_shown = job.new_path = "neu.txt";
+    job.author = "Prüfer";
+    job.time = std::chrono::system_clock::time_point(std::chrono::seconds(1700000000));
+    const lumenta::appendix::Verification stated = verify::detail::passed_docx_verification(0);
+    lumenta::appendix::Proof proof;
+    proof.verification = stated;
+    for (const bool matches : {true, false}) {
+        SCOPED_TRACE(matches ? "check passes" : "check fails");
+        const auto dir = verify_test::temp_dir();
+        const fs::path docx = lumenta::output_docx::build_trackchanges_docx(
+            result, dir.path() / "r.docx", verify::appendix_content(job, result, proof), job.author,
+            job.time);
+        const std::string written = verify_test::file_bytes(docx);
+        // A stamp writes a new file in the old one's place: another inode, even with the same
+        // bytes.
+        const auto inode = [&docx] {
+            struct stat st {};
+            return ::stat(docx.c_str(), &st) == 0 ? st.st_ino : 0;
+        };
+        const auto before = inode();
+        verify::Readings readings;
+        readings.old_doc.paragraphs = old_paragraphs;
+        readings.new_doc.paragraphs = new_paragraphs;
+        if (!matches) {
+            readings.new_doc.paragraphs.front() = "Eins zwei fuenf.";
+        }
+        const auto v = verify::prove_docx(docx, result, job, readings, {}, {}, &stated);
+        EXPECT_EQ(v.passed(), matches);
+        EXPECT_EQ(verify_test::file_bytes(docx) == written && inode() == before, matches);
+    }
 }
 
 }  // namespace
