@@ -9,6 +9,7 @@
 #include <set>
 
 #include "lumenta/native_docx/native_docx.h"
+#include "lumenta/package/package_error.h"
 #include "lumenta/platform/temp_dir.h"
 #include "support_native.h"
 
@@ -371,6 +372,32 @@ TEST(NativeFlat, ColoursInsteadOfRevisions) {
     EXPECT_EQ(count(xml.substr(0, xml.find('>', xml.find("<w:document"))), "xmlns:"),
               count(entry(job.new_path, "word/document.xml").value_or(""), "xmlns:") + 1)
         << "only the drawing prefix of the appendix is added";
+}
+
+}  // namespace
+
+namespace {
+
+// The appendix takes the place of a marker comment in the serialised main part: a document
+// that holds that comment itself is refused (the caller falls back), never given the appendix
+// in the wrong place; a comment elsewhere in the body stays as it is.
+TEST(NativeAppendix, MarkerCommentInTheDocumentIsRefused) {
+    const auto dir = lumenta::platform::TempDir::create("native_mark_");
+    lumenta::native_docx::NativeJob job;
+    job.old_path = dir.path() / "alt.docx";
+    job.new_path = dir.path() / "neu.docx";
+    job.output_path = dir.path() / "out.docx";
+    write_docx(job.old_path, para({"Alt."}) + "<w:sectPr/>");
+    write_docx(job.new_path, para({"Neu."}) + "<!--anderer Kommentar--><w:sectPr/>");
+    lumenta::native_docx::build_native_trackchanges_docx(job);
+    EXPECT_NE(
+        entry(job.output_path, "word/document.xml").value_or("").find("<!--anderer Kommentar-->"),
+        std::string::npos);
+    write_docx(job.new_path, para({"Neu."}) + "<!--paraloom appendix--><w:sectPr/>");
+    job.output_path = dir.path() / "refused.docx";
+    EXPECT_THROW(lumenta::native_docx::build_native_trackchanges_docx(job),
+                 lumenta::package::PackageError);
+    EXPECT_FALSE(fs::exists(job.output_path));
 }
 
 }  // namespace

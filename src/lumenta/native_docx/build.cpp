@@ -60,34 +60,54 @@ int format_changes(const NativeJob& job) {
     }
 }
 
-void append_appendix(xmlNode* root, const std::filesystem::path& package_dir,
-                     const engine::CompareResult& result, std::size_t unmarked,
-                     const NativeJob& job) {
+// The appendix's place in the body until the main part is serialised; the appendix's XML then
+// takes the place of this comment as text. Parsed into the tree in the body's context instead,
+// a long schedule cost more than the rest of the build (every element's namespace is looked up
+// through its ancestors up to the document's root).
+constexpr std::string_view APPENDIX_MARK_TEXT = "paraloom appendix";
+constexpr std::string_view APPENDIX_MARK = "<!--paraloom appendix-->";
+
+// The appendix's XML; the root of the main part then declares the prefixes it uses, and its
+// place at the end of the body (before the final section properties) is marked.
+std::string prepare_appendix(xmlNode* root, const std::filesystem::path& package_dir,
+                             const engine::CompareResult& result, std::size_t unmarked,
+                             const NativeJob& job) {
     xmlNode* body = package::first_child(root, W_NS, "body");
     const std::string rid = output_docx::ensure_logo_in_package(package_dir);
-    const std::string xml =
-        job.appendix ? output_docx::appendix_xml(job.appendix(result, unmarked), rid)
-                     : output_docx::appendix_xml(
-                           result, job.display_old.empty() ? job.old_path : job.display_old,
-                           job.display_new.empty() ? job.new_path : job.display_new, job.author,
-                           job.lang, rid, job.detail, job.options, job.now);
-    // The fragment uses these prefixes without declaring them.
+    std::string xml = job.appendix
+                          ? output_docx::appendix_xml(job.appendix(result, unmarked), rid)
+                          : output_docx::appendix_xml(
+                                result, job.display_old.empty() ? job.old_path : job.display_old,
+                                job.display_new.empty() ? job.new_path : job.display_new,
+                                job.author, job.lang, rid, job.detail, job.options, job.now);
     package::ensure_namespace(root, W_NS, "w");
     package::ensure_namespace(root, package::R_NS, "r");
     package::ensure_namespace(root, package::WP_NS, "wp");
-    package::XmlNodeList nodes = package::parse_fragment(body, xml);
-    xmlNode* final_sect = package::first_child(body, W_NS, "sectPr");
-    for (xmlNode* node = nodes.release(); node != nullptr;) {
-        xmlNode* next = node->next;
-        node->next = nullptr;
-        node->prev = nullptr;
-        if (final_sect != nullptr) {
-            xmlAddPrevSibling(final_sect, node);
-        } else {
-            xmlAddChild(body, node);
-        }
-        node = next;
+    xmlNode* mark =
+        xmlNewDocComment(root->doc, reinterpret_cast<const xmlChar*>(APPENDIX_MARK_TEXT.data()));
+    if (mark == nullptr) {
+        throw package::PackageError("Der Anhang kann nicht eingefügt werden (kein Speicher).");
     }
+    if (xmlNode* final_sect = package::first_child(body, W_NS, "sectPr")) {
+        xmlAddPrevSibling(final_sect, mark);
+    } else {
+        xmlAddChild(body, mark);
+    }
+    return xml;
+}
+
+// The serialised main part with `appendix` in place of its mark, which must be there once.
+std::string main_part_with_appendix(xmlDoc* doc, std::string_view appendix) {
+    std::string bytes = package::serialize_xml(doc);
+    const std::size_t at = bytes.find(APPENDIX_MARK);
+    if (at == std::string::npos || bytes.rfind(APPENDIX_MARK) != at) {
+        throw package::PackageError(
+            "Der Anhang kann nicht eingefügt werden: das Dokument "
+            "enthält schon den Kommentar \"" +
+            std::string(APPENDIX_MARK_TEXT) + "\".");
+    }
+    bytes.replace(at, APPENDIX_MARK.size(), appendix);
+    return bytes;
 }
 
 std::string unmarked_note(std::size_t count) {
@@ -153,10 +173,10 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
     detail::remove_unpaired_move_ranges(root);
     outcome.result.format_changes = formats.get();
 
-    append_appendix(root, revised.folder.path(), outcome.result, outcome.unmarked_paragraphs.size(),
-                    job);
-    package::write_xml_file(revised.folder.path() / "word" / "document.xml",
-                            revised.document.get());
+    const std::string appendix = prepare_appendix(root, revised.folder.path(), outcome.result,
+                                                  outcome.unmarked_paragraphs.size(), job);
+    package::write_part_file(revised.folder.path() / "word" / "document.xml",
+                             main_part_with_appendix(revised.document.get(), appendix));
     outcome.path =
         package::zip_folder(revised.folder.path(), job.output_path, job.if_taken, job.now);
     if (!outcome.unmarked_paragraphs.empty()) {

@@ -190,7 +190,10 @@ std::string serialize_xml(xmlDoc* doc, XmlDeclaration declaration) {
 }
 
 void write_xml_file(const std::filesystem::path& file, xmlDoc* doc, XmlDeclaration declaration) {
-    const std::string bytes = serialize_xml(doc, declaration);
+    write_part_file(file, serialize_xml(doc, declaration));
+}
+
+void write_part_file(const std::filesystem::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();

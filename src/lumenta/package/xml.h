@@ -57,5 +57,7 @@ std::string serialize_xml(xmlDoc* doc, XmlDeclaration declaration = {});
 // Writes serialize_xml of the document to `file`, replacing it. Throws PackageError.
 void write_xml_file(const std::filesystem::path& file, xmlDoc* doc,
                     XmlDeclaration declaration = {});
+// Writes `bytes` to `file`, replacing it. Throws PackageError.
+void write_part_file(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace lumenta::package
