@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -517,6 +518,55 @@ TEST(PdfLines, StrokesOfADrawingDoNotEndTheColumns) {
             read += (read.empty() ? "" : " ") + p;
     }
     EXPECT_EQ(read, left + right);
+}
+
+}  // namespace
+
+namespace {
+
+// A table with open sides (no rules at its edges: its rules across end there), a cell of
+// the last column merged down over two rows (the rule between them stops at its column
+// rule), and a word set across a column rule. With a label running through an undrawn
+// edge, the rules are an illustration's and the text reads line by line.
+TEST(PdfLines, OpenSidedTablesMergedCellsAndWordsAcrossRules) {
+    const auto page_with = [](bool label_through_edge) {
+        PdfPage page;
+        page.width = 595;
+        page.height = 842;
+        for (const double y : {100.0, 180.0, 220.0})
+            rule(page, 70, y, 520, y);
+        rule(page, 70, 140, 370, 140);
+        rule(page, 220, 80, 220, 240);
+        rule(page, 370, 80, 370, 240);
+        put(page, 75, 85, "Status");
+        put(page, 225, 85, "Description");
+        put(page, 375, 85, "Response");
+        put(page, 75, 110, "ER+");
+        put(page, 225, 110, "oestrogen cells");
+        put(page, 375, 120, "likely to respond");
+        put(page, 75, 150, "PR+");
+        put(page, 225, 150, "progesterone cells");
+        put(page, 375, 155, "to therapy");
+        put(page, 200, 190, "Otherwise");  // across the rule at x = 220
+        put(page, 260, 190, "no receptors");
+        put(page, 375, 190, "no response");
+        if (label_through_edge)
+            put(page, 500, 160, "Angiogenesis");
+        PdfContent content;
+        content.pages.push_back(page);
+        content.page_count = 1;
+        return pdf_document(content, "table.pdf", true).paragraphs;
+    };
+    EXPECT_EQ(
+        page_with(false),
+        (std::vector<std::string>{
+            "Status\tDescription\tResponse", "ER+\toestrogen cells\tlikely to respond to therapy",
+            "PR+\tprogesterone cells", "Otherwise\tno receptors\tno response"}));
+    const auto lines = page_with(true);
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& p) { return p.find('\t') != p.npos; }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& p) { return p.find("Angiogenesis") != p.npos; }));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 #include "lumenta/extract/pdf_columns.h"
@@ -495,6 +496,74 @@ std::optional<double> footnote_area_top(const PdfPage& page, const std::vector<C
     return best;
 }
 
+// The cell of each of a table row's characters (edges ascending, first and last the
+// table's sides; a character outside them gets the nearest cell): where its middle lies,
+// except that a word is never cut, as a rule drawn through it is no border there: a glyph
+// that follows the one before it on its line without a word gap stays in that one's cell.
+std::vector<std::size_t> cells_of(const std::vector<CharRef>& chars,
+                                  const std::vector<double>& edges) {
+    std::vector<std::size_t> out(chars.size(), 0);
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        const double cx = (chars[k].ch->x0 + chars[k].ch->x1) / 2;
+        const auto it = std::upper_bound(edges.begin(), edges.end(), cx);
+        const auto c = static_cast<std::size_t>(std::max<std::ptrdiff_t>(it - edges.begin(), 1));
+        out[k] = std::min(c - 1, edges.size() - 2);
+    }
+    // Lines: runs of characters (sorted by middle) within a tolerance of the run's first.
+    std::vector<std::size_t> order(chars.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return chars[a].mid < chars[b].mid; });
+    for (std::size_t i = 0; i < order.size();) {
+        const CharRef& seed = chars[order[i]];
+        const double tol = std::max(2.0, seed.ch->size / 2);
+        std::size_t j = i;
+        while (j < order.size() && chars[order[j]].mid - seed.mid <= tol)
+            ++j;
+        std::stable_sort(
+            order.begin() + static_cast<std::ptrdiff_t>(i),
+            order.begin() + static_cast<std::ptrdiff_t>(j),
+            [&](std::size_t a, std::size_t b) { return chars[a].ch->x0 < chars[b].ch->x0; });
+        for (std::size_t k = i + 1; k < j; ++k) {
+            const PdfChar& prev = *chars[order[k - 1]].ch;
+            const PdfChar& ch = *chars[order[k]].ch;
+            if (ch.x0 - prev.x1 <= space_gap(ch) && !is_blank(ch.text) && !is_blank(prev.text))
+                out[order[k]] = out[order[k - 1]];
+        }
+        i = j;
+    }
+    return out;
+}
+
+// Whether a word or glyph whose middle lies between top and bottom runs across x: a glyph
+// over it, or two glyphs of one line on either side with no word gap between them.
+bool text_runs_through(const std::vector<CharRef>& refs, double x, double top, double bottom) {
+    std::vector<CharRef> near;
+    for (const CharRef& r : refs) {
+        if (r.mid < top || r.mid >= bottom || is_blank(r.ch->text))
+            continue;
+        if (r.ch->x0 < x && x < r.ch->x1)
+            return true;
+        const double reach = space_gap(*r.ch) + 1.0;
+        if (r.ch->x1 > x - reach && r.ch->x0 < x + reach)
+            near.push_back(r);
+    }
+    std::sort(near.begin(), near.end(),
+              [](const CharRef& a, const CharRef& b) { return a.ch->x0 < b.ch->x0; });
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        const PdfChar& a = *near[i].ch;
+        if ((a.x0 + a.x1) / 2 >= x)
+            break;
+        for (std::size_t j = i + 1; j < near.size(); ++j) {
+            const PdfChar& b = *near[j].ch;
+            if ((b.x0 + b.x1) / 2 > x && std::abs(near[i].mid - near[j].mid) <= a.height() / 2 &&
+                b.x0 - a.x1 <= space_gap(b))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The rows of a ruled table as blocks: each row's cells left to right, joined by a tab, each
 // cell's lines top to bottom joined by a space; a row without text gives none. `chars` are
 // the characters inside the table, sorted by middle; `split_marks` as for make_fragment.
@@ -508,12 +577,25 @@ std::vector<TextBlock> table_rows(const RuledTable& table, const std::vector<Cha
         b.table_row = true;
         out.push_back(std::move(b));
     };
+    // The row of each character: where its middle lies, or the row of the cell above where
+    // no rule parts them (a cell merged down over several rows is read in its first row).
+    std::vector<std::size_t> row_of(chars.size(), table.rows.size());
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        const auto it = std::upper_bound(table.rows.begin(), table.rows.end(), chars[k].mid);
+        if (it == table.rows.begin() || it == table.rows.end())
+            continue;
+        auto r = static_cast<std::size_t>(it - table.rows.begin()) - 1;
+        const double cx = (chars[k].ch->x0 + chars[k].ch->x1) / 2;
+        while (r > 0 && !table.row_rule_at(r, cx))
+            --r;
+        row_of[k] = r;
+    }
     std::vector<CharRef> in_row, in_cell;
     for (std::size_t r = 0; r + 1 < table.rows.size(); ++r) {
         in_row.clear();
-        for (const CharRef& c : chars) {
-            if (c.mid >= table.rows[r] && c.mid < table.rows[r + 1])
-                in_row.push_back(c);
+        for (std::size_t k = 0; k < chars.size(); ++k) {
+            if (row_of[k] == r)
+                in_row.push_back(chars[k]);
         }
         if (in_row.empty())
             continue;
@@ -522,15 +604,15 @@ std::vector<TextBlock> table_rows(const RuledTable& table, const std::vector<Cha
             edges.insert(edges.begin(), table.left());
         if (edges.back() < table.right())
             edges.push_back(table.right());
+        const std::vector<std::size_t> cell = cells_of(in_row, edges);
         // Each cell's visual lines, top to bottom.
         std::vector<std::vector<LineFragment>> cells(edges.size() - 1);
         std::size_t most = 0;
         for (std::size_t c = 0; c + 1 < edges.size(); ++c) {
             in_cell.clear();
-            for (const CharRef& ch : in_row) {
-                const double cx = (ch.ch->x0 + ch.ch->x1) / 2;
-                if (cx >= edges[c] && cx < edges[c + 1])
-                    in_cell.push_back(ch);
+            for (std::size_t k = 0; k < in_row.size(); ++k) {
+                if (cell[k] == c)
+                    in_cell.push_back(in_row[k]);
             }
             std::vector<std::vector<CharRef>> cell_lines = group_lines(in_cell);
             merge_raised_lines(cell_lines);
@@ -704,7 +786,21 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
     std::vector<CharRef> refs = char_refs(rotated ? straight : page.chars);
     // Characters inside a ruled table are read cell by cell, the rest line by line.
     const std::optional<double> notes_top = footnote_area_top(page, refs);
-    const std::vector<RuledTable> tables = find_ruled_tables(page.lines);
+    std::vector<RuledTable> tables = find_ruled_tables(page.lines);
+    // An undrawn side of a table runs through no text: where it would, the rules belong to
+    // something else (an illustration's labels).
+    std::erase_if(tables, [&](const RuledTable& t) {
+        const auto across_top_or_bottom = [&](double y) {
+            return std::any_of(refs.begin(), refs.end(), [&](const CharRef& r) {
+                return r.ch->x1 > t.left() && r.ch->x0 < t.right() && r.ch->top < y &&
+                       y < r.ch->bottom;
+            });
+        };
+        return (t.open_left && text_runs_through(refs, t.left(), t.top(), t.bottom())) ||
+               (t.open_right && text_runs_through(refs, t.right(), t.top(), t.bottom())) ||
+               (t.open_top && across_top_or_bottom(t.top())) ||
+               (t.open_bottom && across_top_or_bottom(t.bottom()));
+    });
     std::vector<std::vector<CharRef>> table_chars(tables.size());
     if (!tables.empty()) {
         std::erase_if(refs, [&](const CharRef& r) {
