@@ -78,25 +78,6 @@ TEST(Xml, EditsAndSerialisesWithWordsDeclaration) {
     EXPECT_EQ(text_content(root_element(again)), "a & b x < y");
 }
 
-TEST(Xml, FragmentParsedInContextUsesItsPrefixes) {
-    const XmlDocument doc = parse_xml(DOC, "word/document.xml");
-    xmlNode* body = first_child(root_element(doc), W_NS, "body");
-    xmlNode* sect = first_child(body, W_NS, "sectPr");
-    XmlNodeList nodes = parse_fragment(body, "<w:p><w:r><w:t>Anhang</w:t></w:r></w:p><w:p/>");
-    ASSERT_TRUE(nodes);
-    for (xmlNode* n = nodes.release(); n != nullptr;) {
-        xmlNode* next = n->next;
-        insert_before(sect, n);
-        n = next;
-    }
-    EXPECT_EQ(children(body, W_NS, "p").size(), 3u);
-    const std::string out = serialize_xml(doc.get());
-    EXPECT_NE(out.find("<w:p><w:r><w:t>Anhang</w:t></w:r></w:p><w:p/><w:sectPr/>"),
-              std::string::npos)
-        << out;
-    EXPECT_THROW(parse_fragment(body, "<w:p>"), PackageError);
-}
-
 TEST(Xml, HostileOrBrokenInputGivesClearErrors) {
     const std::string laughs =
         "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"

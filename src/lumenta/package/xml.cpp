@@ -141,22 +141,6 @@ XmlDocument read_xml_file(const std::filesystem::path& file, XmlLimits limits) {
     return parse_xml(bytes, file.string(), limits);
 }
 
-XmlNodeList parse_fragment(xmlNode* context, std::string_view xml) {
-    if (xml.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw PackageError("Das XML-Fragment ist zu groß.");
-    }
-    xmlNode* list = nullptr;
-    const xmlParserErrors result =
-        xmlParseInNodeContext(context, xml.data(), static_cast<int>(xml.size()),
-                              XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR, &list);
-    XmlNodeList nodes(list);
-    if (result != XML_ERR_OK) {
-        throw PackageError("Das XML-Fragment ist kein gültiges XML (Fehler " +
-                           std::to_string(static_cast<int>(result)) + ").");
-    }
-    return nodes;
-}
-
 xmlNode* root_element(const XmlDocument& doc) {
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (root == nullptr) {

@@ -37,12 +37,6 @@ struct XmlNodeListFree {
 // A list of nodes not in any tree (first node; the rest follow through ->next).
 using XmlNodeList = std::unique_ptr<xmlNode, XmlNodeListFree>;
 
-// Parses a well-balanced fragment (several sibling elements, no declaration) as if it stood
-// inside `context`: prefixes declared there (w:, r: ...) resolve without being repeated, and
-// the nodes belong to the context's document. Insert them with insert_before / xmlAddChild
-// after release(). Throws PackageError when the fragment does not parse.
-XmlNodeList parse_fragment(xmlNode* context, std::string_view xml);
-
 // The root element; throws PackageError when the document has none.
 xmlNode* root_element(const XmlDocument& doc);
 
