@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +19,7 @@
 #include "lumenta/engine/compare.h"
 #include "lumenta/output_docx/appendix.h"
 #include "lumenta/output_docx/trackchanges.h"
+#include "lumenta/package/package_error.h"
 #include "lumenta/package/zip_writer.h"
 #include "lumenta/verify/stamp.h"
 #include "support_verify.h"
@@ -210,6 +215,49 @@ TEST(Stamp, PackagesWithoutAMainPartOrNoPackageAtAll) {
     EXPECT_THROW(lumenta::verify::stamp_docx(text, passed_content(result), WHEN),
                  std::runtime_error);
     EXPECT_EQ(verify_test::file_bytes(text), text_before);
+}
+
+// The stamp's road into the package: an entry streamed with more or fewer bytes than it
+// declared, or whose reading fails, fails the write and leaves the file as it was.
+TEST(Stamp, StreamedEntriesThatBreakTheirWordLeaveTheFile) {
+    const auto dir = verify_test::temp_dir();
+    const fs::path zip = dir.path() / "a.zip";
+    lumenta::package::write_zip(zip, {{"word/document.xml", "<w:document/>"}, {"b.xml", "<b/>"}});
+    const std::string before = verify_test::file_bytes(zip);
+    const auto giving = [](std::string bytes) {
+        auto at = std::make_shared<std::size_t>(0);
+        return [bytes, at](char* out, std::size_t len) {
+            const std::size_t n = std::min(len, bytes.size() - *at);
+            std::copy_n(bytes.data() + *at, n, out);
+            *at += n;
+            return n;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        std::function<std::size_t(char*, std::size_t)> read;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"fewer bytes", 20, giving("<w:document/>"), "13 Bytes statt 20"},
+        {"more bytes", 5, giving("<w:document/>"), "Bytes statt 5"},
+        {"failing reading", 13,
+         [](char*, std::size_t) -> std::size_t {
+             throw lumenta::package::PackageError("Teil kaputt");
+         },
+         "Teil kaputt"},
+    };
+    for (const Case& c : cases) {
+        try {
+            lumenta::package::replace_zip_entry(zip, {"word/document.xml", c.size, c.read, WHEN});
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const lumenta::package::PackageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(verify_test::file_bytes(zip), before) << c.name;
+    }
 }
 
 }  // namespace
