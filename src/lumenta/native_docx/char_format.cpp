@@ -76,6 +76,14 @@ struct Collector {
     }
 };
 
+constexpr const char* EMPHASIS[] = {"b", "bCs", "i", "iCs", "u", "strike", "dstrike"};
+
+bool has_emphasis(const xmlNode* rpr) {
+    return std::any_of(std::begin(EMPHASIS), std::end(EMPHASIS), [rpr](const char* name) {
+        return package::first_child(rpr, W_NS, name) != nullptr;
+    });
+}
+
 }  // namespace
 
 package::XmlNodeList rpr_without_emphasis(const xmlNode* rpr) {
@@ -83,7 +91,7 @@ package::XmlNodeList rpr_without_emphasis(const xmlNode* rpr) {
         return nullptr;
     }
     package::XmlNodeList copy(package::copy_node(rpr));
-    for (const auto name : {"b", "bCs", "i", "iCs", "u", "strike", "dstrike"}) {
+    for (const char* name : EMPHASIS) {
         for (xmlNode* c : package::children(copy.get(), W_NS, name)) {
             package::remove_node(c);
         }
@@ -98,6 +106,22 @@ ParagraphSource read_paragraph_source(xmlNode* p, bool keep_inline) {
     ParagraphSource src;
     bool pending = false;
     const xmlNode* last = nullptr;
+    // The properties of a collapsed space after `last`: without emphasis. Properties without
+    // any serve as they are; a copy is made once for each run of emphasised characters.
+    const xmlNode* stripped_of = nullptr;
+    const xmlNode* stripped = nullptr;
+    const auto space_rpr = [&]() -> const xmlNode* {
+        if (last == nullptr || !has_emphasis(last)) {
+            return last;
+        }
+        if (stripped_of != last) {
+            auto copy = rpr_without_emphasis(last);
+            stripped = copy.get();
+            stripped_of = last;
+            src.map.owned.push_back(std::move(copy));
+        }
+        return stripped;
+    };
     for (const RawItem& item : collector.items) {
         if (item.keeper != nullptr) {
             src.keepers.push_back({src.map.rpr.size(), item.keeper, item.rpr, item.in_run});
@@ -108,11 +132,7 @@ ParagraphSource read_paragraph_source(xmlNode* p, bool keep_inline) {
             continue;
         }
         if (pending) {
-            auto space = rpr_without_emphasis(last);
-            src.map.rpr.push_back(space.get());
-            if (space) {
-                src.map.owned.push_back(std::move(space));
-            }
+            src.map.rpr.push_back(space_rpr());
             pending = false;
         }
         src.map.rpr.push_back(item.rpr);
