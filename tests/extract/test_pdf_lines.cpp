@@ -570,3 +570,37 @@ TEST(PdfLines, OpenSidedTablesMergedCellsAndWordsAcrossRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ruled band of a spreadsheet holds several rows, one per line, in cells whose lines
+// stand on the same heights; cells of wrapped sentences on the same heights are one row.
+TEST(PdfLines, LinesOfARuledBandAreRowsUnlessTheirSentencesRunOn) {
+    PdfPage page;
+    page.width = 595;
+    page.height = 842;
+    for (const double y : {100.0, 150.0, 200.0})
+        rule(page, 70, y, 520, y);
+    for (const double x : {70.0, 220.0, 520.0})
+        rule(page, x, 100, x, 200);
+    const char* figures[][2] = {{"Alabama", "18,870"}, {"Alaska", "209"}, {"Arizona", "2,303"}};
+    const char* prose[][2] = {{"Grade 2", "Cells do not look normal."},
+                              {"(intermediate", "They grow faster than grade 1"},
+                              {"grade)", "cancer, but slower than 3."}};
+    for (int k = 0; k < 3; ++k) {
+        put(page, 75, 105 + 13 * k, figures[k][0]);
+        put(page, 225, 105 + 13 * k, figures[k][1]);
+        put(page, 75, 155 + 13 * k, prose[k][0]);
+        put(page, 225, 155 + 13 * k, prose[k][1]);
+    }
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    EXPECT_EQ(pdf_document(content, "sheet.pdf", true).paragraphs,
+              (std::vector<std::string>{"Alabama\t18,870", "Alaska\t209", "Arizona\t2,303",
+                                        "Grade 2 (intermediate grade)\tCells do not look normal. "
+                                        "They grow faster than grade 1 cancer, but slower than "
+                                        "3."}));
+}
+
+}  // namespace

@@ -496,6 +496,14 @@ std::optional<double> footnote_area_top(const PdfPage& page, const std::vector<C
     return best;
 }
 
+// Whether a line `next` continues the sentence of the line before it: that one ends no
+// sentence and `next` starts with a lower-case letter (as rejoin_split_pairs joins them).
+bool runs_on(std::string_view before, std::string_view next) {
+    const std::u32string head = text::to_u32(next.substr(0, std::min<std::size_t>(next.size(), 4)));
+    return !head.empty() && !ends_sentence(before) &&
+           u_hasBinaryProperty(static_cast<UChar32>(head.front()), UCHAR_LOWERCASE);
+}
+
 // The cell of each of a table row's characters (edges ascending, first and last the
 // table's sides; a character outside them gets the nearest cell): where its middle lies,
 // except that a word is never cut, as a rule drawn through it is no border there: a glyph
@@ -634,6 +642,7 @@ std::vector<TextBlock> table_rows(const RuledTable& table, const std::vector<Cha
         const auto filled =
             std::count_if(cells.begin(), cells.end(),
                           [](const std::vector<LineFragment>& x) { return !x.empty(); });
+        // Wrapped sentences are no such rows: no line of a cell runs on into the next.
         bool stacked = most >= 3 && filled >= 2;
         for (std::size_t c = 0; c < cells.size() && stacked; ++c) {
             if (cells[c].empty())
@@ -642,7 +651,8 @@ std::vector<TextBlock> table_rows(const RuledTable& table, const std::vector<Cha
             for (std::size_t k = 0; k < most && stacked; ++k) {
                 const LineFragment& first = (*lead)[k];
                 stacked =
-                    std::abs(cells[c][k].ymid - first.ymid) <= 0.5 * std::max(first.size, 1.0);
+                    std::abs(cells[c][k].ymid - first.ymid) <= 0.5 * std::max(first.size, 1.0) &&
+                    (k == 0 || !runs_on(cells[c][k - 1].text, cells[c][k].text));
             }
         }
         if (stacked) {
