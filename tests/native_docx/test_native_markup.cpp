@@ -314,15 +314,21 @@ std::vector<Case> cases() {
     };
 }
 
+// A job for alt.docx and neu.docx in `dir`, writing `output` there.
+lumenta::native_docx::NativeJob job_in(const fs::path& dir, const char* output) {
+    lumenta::native_docx::NativeJob job;
+    job.old_path = dir / "alt.docx";
+    job.new_path = dir / "neu.docx";
+    job.output_path = dir / output;
+    return job;
+}
+
 class NativeMarkup : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NativeMarkup, Behaves) {
     const Case& c = GetParam();
     const auto dir = lumenta::platform::TempDir::create("native_markup_");
-    lumenta::native_docx::NativeJob job;
-    job.old_path = dir.path() / "alt.docx";
-    job.new_path = dir.path() / "neu.docx";
-    job.output_path = dir.path() / "out.docx";
+    lumenta::native_docx::NativeJob job = job_in(dir.path(), "out.docx");
     job.author = "Test";
     write_docx(job.old_path, c.old_body, c.old_parts);
     write_docx(job.new_path, c.new_body, c.new_parts);
@@ -345,18 +351,11 @@ TEST_P(NativeMarkup, Behaves) {
 INSTANTIATE_TEST_SUITE_P(Cases, NativeMarkup, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-
-namespace {
-
 // The flat build for printing: the revision look as direct formatting, no revision element,
 // no id drawn, and no namespace declared anew for the runs it styles.
 TEST(NativeFlat, ColoursInsteadOfRevisions) {
     const auto dir = lumenta::platform::TempDir::create("native_flat_");
-    lumenta::native_docx::NativeJob job;
-    job.old_path = dir.path() / "alt.docx";
-    job.new_path = dir.path() / "neu.docx";
-    job.output_path = dir.path() / "flat.docx";
+    const lumenta::native_docx::NativeJob job = job_in(dir.path(), "flat.docx");
     const std::string sect = "<w:sectPr/>";
     write_docx(job.old_path, para({"Die Miete betraegt 900 Euro monatlich."}) + sect);
     write_docx(job.new_path, para({"Die Miete betraegt ", "*950", " Euro monatlich."}) + sect);
@@ -374,19 +373,12 @@ TEST(NativeFlat, ColoursInsteadOfRevisions) {
         << "only the drawing prefix of the appendix is added";
 }
 
-}  // namespace
-
-namespace {
-
 // The appendix takes the place of a marker comment in the serialised main part: a document
 // that holds that comment itself is refused (the caller falls back), never given the appendix
 // in the wrong place; a comment elsewhere in the body stays as it is.
 TEST(NativeAppendix, MarkerCommentInTheDocumentIsRefused) {
     const auto dir = lumenta::platform::TempDir::create("native_mark_");
-    lumenta::native_docx::NativeJob job;
-    job.old_path = dir.path() / "alt.docx";
-    job.new_path = dir.path() / "neu.docx";
-    job.output_path = dir.path() / "out.docx";
+    lumenta::native_docx::NativeJob job = job_in(dir.path(), "out.docx");
     write_docx(job.old_path, para({"Alt."}) + "<w:sectPr/>");
     write_docx(job.new_path, para({"Neu."}) + "<!--anderer Kommentar--><w:sectPr/>");
     lumenta::native_docx::build_native_trackchanges_docx(job);
