@@ -30,6 +30,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -42,14 +43,22 @@ def best_time(argv, repeats, limit):
         start = time.perf_counter()
         proc = subprocess.Popen(argv + ["-o", out], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
-        try:
-            code = proc.wait(timeout=limit)
-        except subprocess.TimeoutExpired:
+        # A blocking wait ends the moment the process does (a wait with a timeout polls, in
+        # steps of up to 50 ms); the limit is a timer that kills the process group.
+        expired = threading.Event()
+
+        def kill():
+            expired.set()
             os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
+
+        timer = threading.Timer(limit, kill)
+        timer.start()
+        code = proc.wait()
+        took = time.perf_counter() - start
+        timer.cancel()
+        if expired.is_set():
             shutil.rmtree(out, ignore_errors=True)
             return None
-        took = time.perf_counter() - start
         shutil.rmtree(out, ignore_errors=True)
         if code != 0:
             raise RuntimeError("%s failed with status %d" % (" ".join(argv), code))

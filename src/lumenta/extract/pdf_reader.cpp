@@ -1,8 +1,12 @@
 #include "lumenta/extract/pdf_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "lumenta/extract/pdf_chars.h"
@@ -16,6 +20,49 @@ namespace lumenta::extract {
 namespace detail {
 
 namespace {
+
+// Pages a thread of the block making takes at least: below that, threads cost more than
+// they give.
+constexpr std::size_t PAGES_PER_THREAD = 8;
+constexpr unsigned MAX_BLOCK_THREADS = 8;
+
+// pdf_page_blocks of every page. Each page's blocks depend on that page alone, so long
+// documents are laid out on several threads; the result is the same as one page after the
+// other. The first failure is rethrown once every thread has stopped.
+std::vector<std::vector<TextBlock>> page_blocks(const std::vector<PdfPage>& pages) {
+    std::vector<std::vector<TextBlock>> blocks(pages.size());
+    const unsigned threads = static_cast<unsigned>(
+        std::min<std::size_t>({MAX_BLOCK_THREADS, std::max(1u, std::thread::hardware_concurrency()),
+                               pages.size() / PAGES_PER_THREAD}));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto work = [&] {
+        try {
+            for (std::size_t p = next++; p < pages.size() && !failed; p = next++) {
+                blocks[p] = pdf_page_blocks(pages[p]);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failure_mutex);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+            failed = true;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < threads; ++t) {
+            helpers.emplace_back(work);
+        }
+        work();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return blocks;
+}
 
 constexpr std::size_t MARKUP_PAGES = 10;
 constexpr std::size_t MARKUP_MIN_STRUCK = 15;
@@ -223,11 +270,11 @@ ExtractedDocument extract_pdf(const std::filesystem::path& path, bool remove_hea
 PdfPagesRead read_pdf_pages(const PdfContent& content, bool remove_headers_footers) {
     PdfPagesRead read;
     const std::size_t page_count = content.pages.size();
-    read.pages.reserve(page_count);
-    for (const PdfPage& page : content.pages) {
-        read.pages.push_back(pdf_page_blocks(page));
+    read.pages = page_blocks(content.pages);
+    for (std::size_t p = 0; p < page_count; ++p) {
+        const PdfPage& page = content.pages[p];
         std::size_t text_len = 0;
-        for (const auto& b : read.pages.back()) {
+        for (const auto& b : read.pages[p]) {
             read.char_count += code_points(b.text);
             text_len += text::length(text::trim(b.text));
         }
