@@ -3,7 +3,8 @@
 //   e2e_docx_pair OUT_DIR PARAGRAPHS PROFILE [SEED]
 //
 // PROFILE is "2" or "20" (per cent of paragraphs touched: edits, insertions, deletions,
-// moves; document_pairs.h) or "block" (every paragraph slightly edited). Writes
+// moves; document_pairs.h), "block" (every paragraph slightly edited) or "structured" (the
+// structured contract of structured_pair.h: headings, a list, tables, header and footer). Writes
 // OUT_DIR/alt.docx and OUT_DIR/neu.docx, the same texts as OUT_DIR/alt.txt and neu.txt (one
 // paragraph a line, for the standard road), and prints the paragraph and word counts.
 
@@ -16,6 +17,7 @@
 
 #include "document_pairs.h"
 #include "lumenta/package/zip_writer.h"
+#include "structured_pair.h"
 
 namespace {
 
@@ -122,21 +124,27 @@ std::size_t words(const std::vector<std::string>& paragraphs) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s OUT_DIR PARAGRAPHS 2|20|block [SEED]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT_DIR PARAGRAPHS 2|20|block|structured [SEED]\n",
+                     argv[0]);
         return 2;
     }
     const std::filesystem::path dir = argv[1];
     const int paragraphs = std::atoi(argv[2]);
     const std::string profile = argv[3];
     const unsigned seed = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : 7u;
-    bench::ContractGenerator gen(seed);
-    const bench::DocumentPair pair =
-        profile == "block"
-            ? gen.every_paragraph_edited(paragraphs, WORDS_PER_PARAGRAPH)
-            : gen.revision(paragraphs, WORDS_PER_PARAGRAPH, std::atof(profile.c_str()) / 100.0);
     std::filesystem::create_directories(dir);
-    write_docx(dir / "alt.docx", pair.old_paragraphs);
-    write_docx(dir / "neu.docx", pair.new_paragraphs);
+    bench::DocumentPair pair;
+    if (profile == "structured") {
+        pair.old_paragraphs = bench::write_structured_docx(dir / "alt.docx", paragraphs, false);
+        pair.new_paragraphs = bench::write_structured_docx(dir / "neu.docx", paragraphs, true);
+    } else {
+        bench::ContractGenerator gen(seed);
+        pair = profile == "block" ? gen.every_paragraph_edited(paragraphs, WORDS_PER_PARAGRAPH)
+                                  : gen.revision(paragraphs, WORDS_PER_PARAGRAPH,
+                                                 std::atof(profile.c_str()) / 100.0);
+        write_docx(dir / "alt.docx", pair.old_paragraphs);
+        write_docx(dir / "neu.docx", pair.new_paragraphs);
+    }
     write_txt(dir / "alt.txt", pair.old_paragraphs);
     write_txt(dir / "neu.txt", pair.new_paragraphs);
     std::printf("%zu %zu %zu %zu\n", pair.old_paragraphs.size(), pair.new_paragraphs.size(),

@@ -185,6 +185,7 @@ def main():
     work = tempfile.mkdtemp(prefix="paraloom_e2e_")
     cases = [(int(n), p) for n in args.sizes.split(",") for p in ("2", "20")]
     cases.append((3000, "block"))
+    cases.append((3000, "structured"))
 
     office = None
     if not args.no_office and have_uno():
