@@ -1,5 +1,6 @@
 #include "lumenta/extract/pdf_chars.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <qpdf/QPDF.hh>
@@ -271,9 +272,13 @@ void run_widgets(QPDFPageObjectHelper& helper, PageRun& run) {
 void drop_unseen_chars(PdfPage& page) {
     if (!(page.width > 0) || !(page.height > 0))
         return;
-    std::erase_if(page.chars, [&page](const PdfChar& c) {
-        return !(c.x1 > 0 && c.x0 < page.width && c.bottom > 0 && c.top < page.height);
-    });
+    // (erase-remove: this file is also compiled as C++17, see lumenta_qpdf_cxx17)
+    page.chars.erase(std::remove_if(page.chars.begin(), page.chars.end(),
+                                    [&page](const PdfChar& c) {
+                                        return !(c.x1 > 0 && c.x0 < page.width && c.bottom > 0 &&
+                                                 c.top < page.height);
+                                    }),
+                     page.chars.end());
 }
 
 PdfPage read_page(QPDFPageObjectHelper& helper, FontCache& fonts, std::vector<std::string>& notes) {
