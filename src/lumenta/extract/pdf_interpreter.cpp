@@ -3,7 +3,6 @@
 #include "lumenta/extract/pdf_lexer.h"
 
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <qpdf/Buffer.hh>
 
@@ -474,7 +473,9 @@ void Interpreter::show(const std::string& bytes) {
         (font.word_gap * std::abs(ts.size) + std::max(0.0, ts.char_spacing)) * h_unit;
     // The baseline's direction on the page (y grows downwards, so a positive angle turns
     // clockwise), to the nearest quarter turn.
-    const double angle = std::atan2(base.b, base.a) * 180.0 / std::numbers::pi;
+    // (no std::numbers: this file is also compiled as C++17, see lumenta_qpdf_cxx17)
+    constexpr double PI = 3.14159265358979323846;
+    const double angle = std::atan2(base.b, base.a) * 180.0 / PI;
     const int rotation =
         std::isfinite(angle) ? static_cast<int>((std::lround(angle / 90.0) % 4 + 4) % 4) * 90 : 0;
     double x = 0;  // advance in text space since the start of the string
