@@ -37,6 +37,9 @@ class ZipReader {
     const std::filesystem::path& path() const { return path_; }
     const std::vector<ZipEntryInfo>& entries() const { return entries_; }
     bool contains(std::string_view name) const;
+    // The index into entries() (libzip's index) of the entry read() reads for `name`: the
+    // exact name, else the first that equals it ignoring ASCII case; nothing when absent.
+    std::optional<std::size_t> find(std::string_view name) const;
 
     // The bytes of the entry; throws when it is missing, damaged or too large.
     std::string read(std::string_view name) const;
@@ -53,7 +56,6 @@ class ZipReader {
     struct ZipClose {
         void operator()(zip* z) const;
     };
-    std::optional<std::size_t> find(std::string_view name) const;
     std::string read_index(std::size_t index, std::uint64_t& total_budget) const;
 
     std::filesystem::path path_;

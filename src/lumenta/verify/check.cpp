@@ -94,8 +94,8 @@ std::vector<std::vector<std::string>> sorted_words(
 }
 
 // One view checked paragraph by paragraph as it is read back, nothing of it held while it
-// agrees: the first paragraph (1-based) that departs from its slot, with the answer
-// first_difference gives for the whole list; `excepted` positions match anything found there.
+// agrees, word by word as the options see the words: the first paragraph (1-based) that
+// departs from its slot; `excepted` positions match anything found there.
 // With `keep_after_difference` the paragraphs found from the first difference on are kept, so
 // that a view holding the expected paragraphs in another order can be named so.
 class ViewCheck {
@@ -309,22 +309,6 @@ class LayoutMatch {
 };
 
 }  // namespace
-
-std::optional<Difference> first_difference(const std::vector<std::string>& found,
-                                           const std::vector<std::string>& expected,
-                                           const std::vector<bool>& excepted,
-                                           const engine::CompareOptions& options) {
-    std::vector<const std::string*> slots;
-    slots.reserve(expected.size());
-    for (const auto& p : expected) {
-        slots.push_back(&p);
-    }
-    ViewCheck check(slots, excepted, options, false);
-    for (const auto& p : found) {
-        check.take(p);
-    }
-    return check.difference();
-}
 
 appendix::Verification verify_docx(const std::filesystem::path& redline, const DocxExpectation& e) {
     appendix::Verification v;

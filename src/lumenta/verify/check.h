@@ -25,14 +25,6 @@ struct DocxExpectation {
     std::vector<std::size_t> unmarked;
 };
 
-// Compares one read-back view with its document, paragraph by paragraph and word by word as
-// `options` see the words; `excepted` holds 0-based positions in `found` that match anything.
-// The difference names the first paragraph (1-based) that departs; nothing when they agree.
-std::optional<appendix::Difference> first_difference(const std::vector<std::string>& found,
-                                                     const std::vector<std::string>& expected,
-                                                     const std::vector<bool>& excepted,
-                                                     const engine::CompareOptions& options);
-
 // Reads `redline` back (read_back_docx) and runs the accept-all and reject-all checks. A file
 // that cannot be read back fails both checks, the difference naming nothing found.
 appendix::Verification verify_docx(const std::filesystem::path& redline,

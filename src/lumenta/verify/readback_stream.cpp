@@ -87,33 +87,6 @@ class EntryStream {
     bool failed_ = false;
 };
 
-// The entry ZipReader::read would read for `name`: the exact name first, then ignoring ASCII
-// case; the index is libzip's, as ZipReader lists entries in index order.
-std::optional<std::size_t> entry_index(const package::ZipReader& zip, std::string_view name) {
-    const auto& entries = zip.entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].name == name) {
-            return i;
-        }
-    }
-    const auto lower = [](std::string_view s) {
-        std::string out(s);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return out;
-    };
-    const std::string wanted = lower(name);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (lower(entries[i].name) == wanted) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
 // A small document shaped like the main part: copies of its root and body elements (names,
 // attributes, namespace declarations) with copies of some of the blocks below. `ns` maps the
 // source part's namespace declarations in scope to this document's.
@@ -465,7 +438,7 @@ class StreamPass {
         if (extract::docx::main_part_name(zip) != MAIN_PART) {
             throw StreamRefused{};
         }
-        const auto index = entry_index(zip, MAIN_PART);
+        const auto index = zip.find(MAIN_PART);
         if (!index || zip.entries()[*index].size > package::PackageLimits{}.max_entry_bytes) {
             throw StreamRefused{};
         }
