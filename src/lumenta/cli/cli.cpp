@@ -180,12 +180,15 @@ void write_pdf(const Run& run, native_docx::NativeJob job, const engine::Compare
     if (is_docx(job.new_path) && try_native_pdf(job, *run.proof, out)) {
         return;
     }
-    // The standard PDF is laid out from the standard comparison.
-    const engine::CompareResult standard =
-        native_result ? read_and_compare(job.old_path, job.new_path, run, false) : result;
+    // The standard PDF is laid out from the standard comparison (the run's own, not a copy).
+    std::optional<engine::CompareResult> standard;
+    if (native_result) {
+        standard = read_and_compare(job.old_path, job.new_path, run, false);
+    }
     std::vector<std::string> notes;
-    const fs::path path = run.proof->write_pdf(
-        standard, job.output_path, [&notes](const std::string& line) { notes.push_back(line); });
+    const fs::path path =
+        run.proof->write_pdf(standard ? *standard : result, job.output_path,
+                             [&notes](const std::string& line) { notes.push_back(line); });
     out("Erstellt: " + path.string());
     for (const auto& note : notes) {
         out(note);
@@ -290,7 +293,7 @@ int execute(Run run) {
         native_result = write_native_docx(run, job);
     }
     const engine::CompareResult result =
-        native_result ? *native_result : read_and_compare(old_path, new_path, run);
+        native_result ? std::move(*native_result) : read_and_compare(old_path, new_path, run);
     const bool standard_docx = run.args.docx && !native_result;
     if (standard_docx && run.args.pdf) {
         write_docx_and_pdf(run, job, result);

@@ -57,7 +57,8 @@ class OptionalFormat {
     OptionalFormat(ParaFormat&& fmt) : fmt_(std::make_unique<ParaFormat>(std::move(fmt))) {}
     OptionalFormat(const std::optional<ParaFormat>& fmt)
         : fmt_(fmt ? std::make_unique<ParaFormat>(*fmt) : nullptr) {}
-    OptionalFormat(const OptionalFormat& other) : OptionalFormat(other.get()) {}
+    OptionalFormat(const OptionalFormat& other)
+        : fmt_(other.fmt_ ? std::make_unique<ParaFormat>(*other.fmt_) : nullptr) {}
     OptionalFormat(OptionalFormat&&) noexcept = default;
     OptionalFormat& operator=(const OptionalFormat& other) {
         if (this != &other) {
