@@ -483,6 +483,49 @@ TEST(PdfLines, TwoFlowsSideBySideReadColumnByColumn) {
 
 namespace {
 
+// A form's table without rules: its last column stands only beside rows whose other cells
+// are set apart too, and the lines below the table run on under its first cells. The rows
+// read whole, the last column in them, not as a second column after the text below.
+TEST(PdfLines, LastColumnOfAnUnruledTableReadsInItsRows) {
+    PdfPage page;
+    page.width = 612;
+    page.height = 792;
+    const struct {
+        double top;
+        std::vector<std::pair<double, const char*>> cells;
+    } lines[] = {
+        {300, {{36, "Classroom information:"}}},
+        {320, {{100, "Teacher's Name"}, {280, "Room #"}, {430, "# of Students"}}},
+        {340, {{36, "1. teacher_one"}, {250, "room_a"}, {430, "pupils_24"}}},
+        {360, {{36, "2. teacher_two"}, {250, "room_b"}, {430, "pupils_18"}}},
+        {380, {{36, "3. teacher_three"}, {250, "room_c"}, {430, "pupils_30"}}},
+        {400, {{36, "4. teacher_four"}, {250, "room_d"}, {430, "pupils_21"}}},
+        {420, {{36, "5."}}},
+        {450, {{36, "Contact information:"}}},
+        {470, {{50, "Name"}, {110, "jane_doe"}}},
+        {490, {{50, "Phone Number"}, {130, "555_0100"}}},
+        {510, {{50, "Email"}, {110, "jane_at_school"}}},
+    };
+    std::string want;
+    for (const auto& l : lines) {
+        for (const auto& [x, text] : l.cells) {
+            put(page, x, l.top, text);
+            want += (want.empty() ? "" : " ") + std::string(text);
+        }
+    }
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    std::string read;
+    for (const auto& p : pdf_document(content, "form.pdf", true).paragraphs)
+        read += (read.empty() ? "" : " ") + p;
+    EXPECT_EQ(read, want);
+}
+
+}  // namespace
+
+namespace {
+
 // Two columns of prose with a drawing beside the end of the right one: its strokes cross
 // the gutter between two lines of the left column but part no text, so the left column
 // still reads whole before the right one.

@@ -107,6 +107,8 @@ bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x
     }
     std::vector<double> right_starts, left_ends;
     std::size_t left_only = 0, right_only = 0;
+    // Lines with text on both sides whose left (right) part is itself split into cells.
+    std::size_t left_cells = 0, right_cells = 0;
     for (std::size_t i = band.first; i <= band.last; ++i) {
         if (lines[i].spans.empty())
             continue;
@@ -117,12 +119,21 @@ bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x
         ++both;
         double left_end = left_edge;
         double right_start = right_edge;
+        // Pieces at least as wide as the line's size: cells, not a stray bullet or dash.
+        std::size_t left_pieces = 0, right_pieces = 0;
         for (const auto& [a, b] : lines[i].spans) {
-            if (b <= x)
+            const bool cell = b - a >= lines[i].size;
+            if (b <= x) {
                 left_end = std::max(left_end, b);
-            if (a >= x)
+                left_pieces += cell;
+            }
+            if (a >= x) {
                 right_start = std::min(right_start, a);
+                right_pieces += cell;
+            }
         }
+        left_cells += left_pieces >= 2;
+        right_cells += right_pieces >= 2;
         if (x - left_end <= FILLED_REACH * left_width + gutter_gap(lines[i].size))
             ++filled;
         right_starts.push_back(right_start);
@@ -135,6 +146,19 @@ bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x
     if (both < MIN_LINES_BOTH_SIDES ||
         (!own_lines &&
          static_cast<double>(filled) < MIN_FILLED_SHARE * static_cast<double>(both))) {
+        return false;
+    }
+    // One side stands only beside lines of the other, which also has lines of its own, and
+    // there its part of the shared lines is split into cells: the side is the last column of
+    // a table whose other cells, and the text that follows them, stand on the other side. The
+    // table's rows are read whole.
+    const auto table_column = [&](std::size_t only, std::size_t other_only,
+                                  std::size_t other_cells) {
+        return only == 0 && other_only > 0 &&
+               static_cast<double>(other_cells) >= MIN_FILLED_SHARE * static_cast<double>(both);
+    };
+    if (table_column(right_only, left_only, left_cells) ||
+        table_column(left_only, right_only, right_cells)) {
         return false;
     }
     // The lines of a column start at its left edge (indented first lines and headings

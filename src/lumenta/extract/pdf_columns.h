@@ -30,8 +30,11 @@ double gutter_gap(double size);
 // share a gutter must have at least three lines with text on both sides, each side must
 // take at least a quarter of the run's width, and at least half of the left-hand parts of
 // those lines must end near the gutter (prose that fills its column, not a label followed
-// by a value). A horizontal rule across the gutter between two lines, over or under text of one
-// of them, ends the run (a stroke that parts no text belongs to a drawing).
+// by a value). A side that stands only beside lines of the other, where the other also has
+// lines of its own and its part of the shared lines is split into cells, is the last column
+// of a table and no gutter (its rows read whole). A horizontal rule across the gutter between
+// two lines, over or under text of one of them, ends the run (a stroke that parts no text
+// belongs to a drawing).
 // Linear in the number of spans (times the page width in points, bounded).
 std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& lines,
                                               const std::vector<PdfLine>& rules, double page_width);
