@@ -8,9 +8,11 @@
 #include <regex>
 #include <set>
 
+#include "lumenta/extract/extract.h"
 #include "lumenta/native_docx/native_docx.h"
 #include "lumenta/package/package_error.h"
 #include "lumenta/platform/temp_dir.h"
+#include "lumenta/verify/check.h"
 #include "support_native.h"
 
 namespace {
@@ -108,6 +110,56 @@ std::vector<Case> cases() {
                  std::regex("<w:tc><w:p><w:pPr><w:rPr><w:del [^>]*/></w:rPr></w:pPr><w:del "
                             "[^>]*><w:r><w:delText[^>]*>Erste Zeile")))
                  << w.document;
+         }},
+        {"AReplacedPassageKeepsEachOldParagraphInThePlaceOfItsReplacement",
+         para({"Mietvertrag ueber Gewerberaum"}) + para({"Vorbemerkung"}) +
+             "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol "
+             "w:w=\"3000\"/></w:tblGrid><w:tr>" +
+             cell(para({"Vermieter"})) + cell(para({"Anna Alt"})) + "</w:tr></w:tbl>" + SECT,
+         para({"Pachtvereinbarung fuer Hallen"}) + para({"Praeambel"}) +
+             "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol "
+             "w:w=\"3000\"/></w:tblGrid><w:tr>" +
+             cell(para({"Verpaechter"})) + cell(para({"Bernd Neu"})) + "</w:tr></w:tbl>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             const std::string body = body_before_appendix(w.document);
+             // A replaced paragraph stands before its replacement.
+             EXPECT_TRUE(std::regex_search(
+                 body, std::regex("Mietvertrag ueber Gewerberaum</w:delText></w:r></w:del></"
+                                  "w:p><w:p><w:pPr><w:rPr><w:ins [^>]*/></w:rPr></w:pPr><w:ins "
+                                  "[^>]*><w:r><w:t[^>]*>Pachtvereinbarung")))
+                 << body;
+             // A paragraph mark that cannot go (the last before a table, the last of a cell)
+             // is shared: old and new text in one paragraph.
+             for (const auto& [was, is] :
+                  {std::pair{"Vorbemerkung", "Praeambel"}, std::pair{"Vermieter", "Verpaechter"},
+                   std::pair{"Anna Alt", "Bernd Neu"}}) {
+                 EXPECT_TRUE(std::regex_search(
+                     body, std::regex(std::string("<w:p><w:del [^>]*><w:r><w:delText[^>]*>") + was +
+                                      "</w:delText></w:r></w:del><w:ins [^>]*><w:r><w:t[^>]*>" +
+                                      is + "</w:t></w:r></w:ins></w:p>")))
+                     << was << "\n"
+                     << body;
+             }
+         }},
+        {"AWholeDeletedRowGoesBackAsADeletedRow",
+         "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol "
+         "w:w=\"3000\"/></w:tblGrid><w:tr>" +
+             cell(para({"Miete"})) + cell(para({"900 Euro"})) + "</w:tr><w:tr>" +
+             cell(para({"Kaution"})) + cell(para({"2700 Euro"})) + "</w:tr></w:tbl>" + SECT,
+         "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol "
+         "w:w=\"3000\"/></w:tblGrid><w:tr>" +
+             cell(para({"Miete"})) + cell(para({"900 Euro"})) + "</w:tr></w:tbl>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             const std::string body = body_before_appendix(w.document);
+             EXPECT_EQ(count(body, "<w:tr>"), 2) << body;
+             EXPECT_TRUE(std::regex_search(
+                 body, std::regex("</w:tr><w:tr><w:trPr><w:del [^>]*/></w:trPr><w:tc>.*"
+                                  "Kaution.*2700 Euro.*</w:tr></w:tbl>")))
+                 << body;
          }},
         {"AnInsertedTableRowIsMarkedAsARow",
          "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"5000\"/></w:tblGrid><w:tr>" +
@@ -308,7 +360,7 @@ std::vector<Case> cases() {
          {},
          {},
          [](const Written& w) {
-             EXPECT_NE(w.document.find("<w:r><w:tab/></w:r><w:ins "), std::string::npos)
+             EXPECT_NE(w.document.find("<w:r><w:tab/></w:r><w:del "), std::string::npos)
                  << w.document.substr(0, 900);
          }},
     };
@@ -342,6 +394,20 @@ TEST_P(NativeMarkup, Behaves) {
         const auto old_view = view(job.old_path, true);
         EXPECT_EQ(view(job.output_path, true, new_view.size()), new_view);
         EXPECT_EQ(view(job.output_path, false, old_view.size()), old_view);
+        // Read back as the comparison reads documents, table rows as rows, the way the
+        // command line checks every result.
+        const auto old_doc = lumenta::extract::extract(job.old_path);
+        const auto new_doc = lumenta::extract::extract(job.new_path);
+        lumenta::verify::DocxExpectation expected;
+        expected.result = &w.outcome.result;
+        expected.old_paragraphs = &old_doc.paragraphs;
+        expected.new_paragraphs = &new_doc.paragraphs;
+        expected.unmarked = w.outcome.unmarked_paragraphs;
+        for (const auto& check : lumenta::verify::verify_docx(job.output_path, expected).checks) {
+            EXPECT_TRUE(check.ok())
+                << "expected \"" << check.difference->expected << "\", found \""
+                << check.difference->found << "\" at " << check.difference->position;
+        }
     }
     if (const auto problems = validation_problems(job.output_path)) {
         EXPECT_TRUE(problems->empty()) << problems->front();

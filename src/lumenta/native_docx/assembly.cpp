@@ -1,6 +1,7 @@
 // Writing one comparison result into the paragraphs of one part.
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <set>
 
@@ -186,6 +187,243 @@ void mark_inserted_rows(const std::vector<xmlNode*>& elements, const Revision& r
     }
 }
 
+namespace {
+
+// How deeply a paragraph stands in table cells and in text boxes.
+std::pair<int, int> nesting(const xmlNode* p) {
+    std::pair<int, int> depth{0, 0};
+    for (const xmlNode* up = p->parent; up != nullptr && up->type == XML_ELEMENT_NODE;
+         up = up->parent) {
+        if (is_w(up, "tc")) {
+            ++depth.first;
+        } else if (is_w(up, "txbxContent")) {
+            ++depth.second;
+        }
+    }
+    return depth;
+}
+
+// True when every segment of the paragraph is of the old side (`old_side`) or of the new.
+bool wholly_of_one_side(const engine::DiffParagraph& para, bool old_side) {
+    return std::all_of(para.segments.begin(), para.segments.end(), [&](const auto& s) {
+        return old_side ? s.op == engine::OP_DELETE || s.op == engine::OP_MOVE_FROM
+                        : s.op == engine::OP_INSERT || s.op == engine::OP_MOVE_TO;
+    });
+}
+
+// The nearest table row around a paragraph that stands directly in one of its cells.
+xmlNode* row_of(const xmlNode* p) {
+    if (p == nullptr || !is_w(p->parent, "tc") || !is_w(p->parent->parent, "tr")) {
+        return nullptr;
+    }
+    return p->parent->parent;
+}
+
+// The paragraphs of a row when each stands directly in a cell of it (no text box, nested
+// table or content control whose paragraphs a rebuild of the outer one would take along).
+std::vector<xmlNode*> plain_row_paragraphs(const xmlNode* row) {
+    auto paragraphs = paragraphs_below(row);
+    for (const xmlNode* p : paragraphs) {
+        if (row_of(p) != row) {
+            return {};
+        }
+    }
+    return paragraphs;
+}
+
+xmlNode* next_row(const xmlNode* row) {
+    for (xmlNode* n = row->next; n != nullptr; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE) {
+            return is_w(n, "tr") ? n : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The result paragraphs as they stand in the parts: each kept or inserted one's element of the
+// revised part, each deleted one's element of the old part (or null).
+struct Positions {
+    std::vector<xmlNode*> element;
+    std::vector<const xmlNode*> source;
+    std::vector<xmlNode*> next_element;  // the first element at or after each paragraph
+};
+
+Positions positions(const engine::CompareResult& result, const std::vector<xmlNode*>& elements,
+                    const std::vector<xmlNode*>& old_elements) {
+    Positions at;
+    at.element.resize(result.paragraphs.size(), nullptr);
+    at.source.resize(result.paragraphs.size(), nullptr);
+    std::size_t revised = 0;
+    std::size_t old = 0;
+    for (std::size_t i = 0; i < result.paragraphs.size(); ++i) {
+        const auto& para = result.paragraphs[i];
+        if (para.break_op != engine::OP_DELETE) {
+            at.element[i] = elements[revised++];
+            old += para.break_op != engine::OP_INSERT;
+        } else {
+            at.source[i] = old < old_elements.size() ? old_elements[old] : nullptr;
+            ++old;
+        }
+    }
+    at.next_element.resize(result.paragraphs.size(), nullptr);
+    for (std::size_t i = result.paragraphs.size(); i-- > 0;) {
+        at.next_element[i] = at.element[i] != nullptr           ? at.element[i]
+                             : i + 1 < result.paragraphs.size() ? at.next_element[i + 1]
+                                                                : nullptr;
+    }
+    return at;
+}
+
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+// A stretch of wholly deleted and wholly inserted paragraphs (between kept ones) stands for
+// one passage of each document. Its k-th deleted paragraph goes right before its k-th
+// inserted one when both stand at the same depth of cells and boxes, so that a replaced
+// passage keeps its place in the document's structure: a replaced cell's old text stays in
+// that cell, a replaced paragraph's before it. The other deleted paragraphs go before the
+// next kept one. Either way, the deleted paragraphs keep their order, and so do the inserted.
+// Returns, per deleted paragraph of the result, the inserted one it goes before, or NONE.
+std::vector<std::size_t> replaced_partners(const engine::CompareResult& result,
+                                           const Positions& at) {
+    std::vector<std::size_t> partner(result.paragraphs.size(), NONE);
+    const auto side = [&](std::size_t i) {
+        const auto& para = result.paragraphs[i];
+        // An inserted paragraph with a field stays unmarked, so in both views: no deleted
+        // paragraph may move past it.
+        return (para.break_op == engine::OP_DELETE && wholly_of_one_side(para, true)) ||
+               (para.break_op == engine::OP_INSERT && wholly_of_one_side(para, false) &&
+                !has_field(at.element[i]));
+    };
+    for (std::size_t i = 0; i < result.paragraphs.size();) {
+        if (!side(i)) {
+            ++i;
+            continue;
+        }
+        std::vector<std::size_t> inserted;
+        std::vector<std::size_t> deleted;
+        for (; i < result.paragraphs.size() && side(i); ++i) {
+            (result.paragraphs[i].break_op == engine::OP_DELETE ? deleted : inserted).push_back(i);
+        }
+        const std::size_t pairs = std::min(inserted.size(), deleted.size());
+        bool fits = std::none_of(inserted.begin(), inserted.end(),
+                                 [&](std::size_t n) { return in_merged_away_cell(at.element[n]); });
+        for (std::size_t k = 0; k < pairs && fits; ++k) {
+            const xmlNode* source = at.source[deleted[k]];
+            fits = source != nullptr && nesting(source) == nesting(at.element[inserted[k]]);
+        }
+        for (std::size_t k = 0; k < pairs && fits; ++k) {
+            partner[deleted[k]] = inserted[k];
+        }
+    }
+    return partner;
+}
+
+// A replaced paragraph and its replacement become one paragraph, the old text deleted before
+// the new text inserted, when the replacement is the last paragraph before a table, a
+// section's end or its container's end: there a paragraph mark cannot be taken away, so a
+// deleted or inserted mark would leave an empty paragraph in one of the two views. Returns, for
+// such a pair, the index of each in the other's place; NONE elsewhere.
+std::vector<std::size_t> merged_replacements(const engine::CompareResult& result,
+                                             const Positions& at,
+                                             const std::vector<std::size_t>& partner) {
+    std::vector<std::size_t> merged(result.paragraphs.size(), NONE);
+    const auto only = [](const engine::DiffParagraph& para, const char* op) {
+        return std::all_of(para.segments.begin(), para.segments.end(),
+                           [op](const auto& s) { return s.op == op; });
+    };
+    for (std::size_t d = 0; d < result.paragraphs.size(); ++d) {
+        const std::size_t n = partner[d];
+        if (n == NONE) {
+            continue;
+        }
+        const xmlNode* next = package::next_element_sibling(at.element[n]);
+        if ((next == nullptr || !is_w(next, "p")) && !has_field(at.element[n]) &&
+            only(result.paragraphs[d], engine::OP_DELETE) &&
+            only(result.paragraphs[n], engine::OP_INSERT)) {
+            merged[d] = n;
+            merged[n] = d;
+        }
+    }
+    return merged;
+}
+
+// The consecutive rows of one old table whose paragraphs are, in order, the first deleted
+// paragraphs of [from, to) of the result, each row whole; empty when the first is no such row.
+std::vector<const xmlNode*> rows_made_up_by(const Positions& at, std::size_t from, std::size_t to) {
+    std::vector<const xmlNode*> rows;
+    for (std::size_t i = from; i < to;) {
+        const xmlNode* row = row_of(at.source[i]);
+        if (row == nullptr || (!rows.empty() && next_row(rows.back()) != row)) {
+            break;
+        }
+        const auto paragraphs = plain_row_paragraphs(row);
+        if (paragraphs.empty() || i + paragraphs.size() > to ||
+            !std::equal(paragraphs.begin(), paragraphs.end(), at.source.begin() + i)) {
+            break;
+        }
+        rows.push_back(row);
+        i += paragraphs.size();
+    }
+    return rows;
+}
+
+// The row before or after which deleted rows of the same depth go: the row that the last
+// paragraph before them ends, or else the row that the first paragraph after them starts.
+std::pair<xmlNode*, bool> row_place(xmlNode* before, xmlNode* after, const xmlNode* old_row) {
+    const auto depth = nesting(plain_row_paragraphs(old_row).front());
+    if (xmlNode* row = row_of(before); row != nullptr && !in_merged_away_cell(before) &&
+                                       plain_row_paragraphs(row).back() == before &&
+                                       nesting(before) == depth) {
+        return {row, true};
+    }
+    if (xmlNode* row = row_of(after);
+        row != nullptr && plain_row_paragraphs(row).front() == after && nesting(after) == depth) {
+        return {row, false};
+    }
+    return {nullptr, false};
+}
+
+// Removes the old document's own revision records from a copied row: its rows and cells
+// stand deleted as a whole.
+void remove_revision_records(xmlNode* row) {
+    static constexpr std::array<std::string_view, 3> ROW_RECORDS{"ins", "del", "trPrChange"};
+    static constexpr std::array<std::string_view, 4> CELL_RECORDS{"tcPrChange", "cellIns",
+                                                                  "cellDel", "cellMerge"};
+    const auto remove = [row](std::string_view holder, const auto& names) {
+        for (xmlNode* props : package::descendants(row, W_NS, holder)) {
+            for (const std::string_view name : names) {
+                for (xmlNode* c : package::children(props, W_NS, name)) {
+                    package::remove_node(c);
+                }
+            }
+        }
+    };
+    remove("trPr", ROW_RECORDS);
+    remove("tcPr", CELL_RECORDS);
+}
+
+void mark_row_deleted(xmlNode* row, const Revision& rev) {
+    xmlNode* trpr = package::first_child(row, W_NS, "trPr");
+    if (trpr == nullptr) {
+        trpr = package::new_element(row, W_NS, "trPr");
+        xmlNode* first = package::first_element_child(row);
+        if (first != nullptr && package::is_element(first, W_NS, "tblPrEx")) {
+            xmlAddNextSibling(first, trpr);
+        } else if (first != nullptr) {
+            xmlAddPrevSibling(first, trpr);
+        } else {
+            xmlAddChild(row, trpr);
+        }
+    }
+    xmlNode* del = package::new_element(trpr, W_NS, "del");
+    package::set_attribute(del, W_NS, "id", rev.ids->next());
+    package::set_attribute(del, W_NS, "author", rev.author);
+    package::set_attribute(del, W_NS, "date", rev.date);
+    xmlAddChild(trpr, del);
+}
+
+}  // namespace
+
 ApplyReport apply_result(const std::vector<xmlNode*>& elements,
                          const std::vector<std::string>& texts, xmlNode* container,
                          const engine::CompareResult& result, const Revision& rev,
@@ -195,44 +433,98 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
             "Das Vergleichsergebnis passt nicht zur Zahl der Absätze des Dokuments.");
     }
     check_correspondence(texts, result);
+    const Positions at = positions(result, elements, old_elements);
+    const std::vector<std::size_t> partner = replaced_partners(result, at);
+    const std::vector<std::size_t> merged = merged_replacements(result, at, partner);
+    // Per paragraph, the end of the run of wholly deleted paragraphs without a partner that
+    // starts there (the paragraph itself when it is none).
+    std::vector<std::size_t> run_end(result.paragraphs.size() + 1, result.paragraphs.size());
+    for (std::size_t i = result.paragraphs.size(); i-- > 0;) {
+        const auto& para = result.paragraphs[i];
+        run_end[i] = partner[i] == NONE && para.break_op == engine::OP_DELETE &&
+                             wholly_of_one_side(para, true)
+                         ? run_end[i + 1]
+                         : i;
+    }
     ApplyReport report;
-    std::size_t revised = 0;
-    std::size_t old = 0;
+    const auto write_deleted = [&](xmlNode* el, std::size_t index) {
+        inject_paragraph(el, result.paragraphs[index], rev, false);
+        if (!rev.flat) {
+            mark_paragraph_mark(el, engine::OP_DELETE, rev);
+        }
+    };
     // The element that a deleted paragraph follows when the next one lies in a cell that is
     // never shown: the last element written, or the deleted paragraph placed last.
     xmlNode* previous = nullptr;
     for (std::size_t index = 0; index < result.paragraphs.size(); ++index) {
         const auto& para = result.paragraphs[index];
         if (para.break_op != engine::OP_DELETE) {
-            xmlNode* el = elements[revised++];
+            xmlNode* el = at.element[index];
             previous = el;
-            if (para.has_changes()) {
+            if (merged[index] != NONE) {
+                engine::DiffParagraph both = para;
+                const auto& old_segments = result.paragraphs[merged[index]].segments;
+                both.segments.insert(both.segments.begin(), old_segments.begin(),
+                                     old_segments.end());
+                both.break_op = engine::OP_EQUAL;
+                inject_paragraph(el, both, rev, true);
+            } else if (para.has_changes()) {
                 if (has_field(el)) {
                     report.unmarked.push_back(index);
                 } else {
                     inject_paragraph(el, para, rev, true);
                 }
             }
-            if (para.break_op != engine::OP_INSERT) {
-                ++old;
-            }
             continue;
         }
-        xmlNode* anchor = revised < elements.size() ? elements[revised] : nullptr;
-        const xmlNode* source = old < old_elements.size() ? old_elements[old] : nullptr;
-        ++old;
-        xmlNode* after = anchor != nullptr && in_merged_away_cell(anchor) && previous != nullptr &&
+        if (merged[index] != NONE) {
+            continue;  // written into its partner
+        }
+        xmlNode* anchor = at.next_element[index];
+        if (partner[index] == NONE) {
+            // Whole old rows go back as deleted rows of the new table where one stands there.
+            const auto rows = rows_made_up_by(at, index, run_end[index]);
+            const auto [place, after_it] = rows.empty() ? std::pair<xmlNode*, bool>{nullptr, false}
+                                                        : row_place(previous, anchor, rows.front());
+            if (place != nullptr) {
+                xmlNode* last = place;
+                std::size_t i = index;
+                for (const xmlNode* old_row : rows) {
+                    xmlNode* row = copy_in_scope(old_row, place->parent);
+                    remove_revision_records(row);
+                    if (after_it) {
+                        xmlAddNextSibling(last, row);
+                        last = row;
+                    } else {
+                        xmlAddPrevSibling(place, row);
+                    }
+                    for (xmlNode* p : paragraphs_below(row)) {
+                        drop_paragraph_ids(p);
+                        if (xmlNode* ppr = package::first_child(p, W_NS, "pPr")) {
+                            clean_deleted_ppr(ppr);
+                        }
+                        write_deleted(p, i++);
+                    }
+                    if (!rev.flat) {
+                        mark_row_deleted(row, rev);
+                    }
+                }
+                index = i - 1;
+                continue;
+            }
+        } else {
+            anchor = at.element[partner[index]];
+        }
+        xmlNode* after = partner[index] == NONE && anchor != nullptr &&
+                                 in_merged_away_cell(anchor) && previous != nullptr &&
                                  !in_merged_away_cell(previous)
                              ? previous
                              : nullptr;
-        if (xmlNode* el = build_deleted_element(source, anchor, container, after)) {
+        if (xmlNode* el = build_deleted_element(at.source[index], anchor, container, after)) {
             if (after != nullptr) {
                 previous = el;
             }
-            inject_paragraph(el, para, rev, false);
-            if (!rev.flat) {
-                mark_paragraph_mark(el, engine::OP_DELETE, rev);
-            }
+            write_deleted(el, index);
         } else {
             report.unmarked.push_back(index);  // nowhere to put it: listed in the schedule only
         }
