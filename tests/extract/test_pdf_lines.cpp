@@ -377,6 +377,53 @@ TEST(PdfLines, SlantedTextReadsApartFromTheLinesItCrosses) {
               (std::vector<std::string>{body, "Lift your arm up slowly"}));
 }
 
+// A picture of a page placed at a tilt of 10 degrees, its text in two columns of three
+// lines: read as that page upright, each column's lines in order, the left column first,
+// after the body; laid down where they stand, the lines of the two columns would mix.
+TEST(PdfLines, TiltedPictureOfAPageReadsAsThatPageUpright) {
+    PdfPage page;
+    page.width = 595;
+    page.height = 842;
+    std::string body;
+    for (int i = 0; i < 6; ++i) {
+        const std::string line = "body line " + std::to_string(i) + " of the text";
+        put(page, 72, 100 + 12.0 * i, line);
+        body += (i > 0 ? " " : "") + line;
+    }
+    const double angle = 10 * 3.14159265358979 / 180, cs = std::cos(angle), sn = std::sin(angle),
+                 w = 2, h = 4;
+    // Glyphs 2 pt wide and 4 pt high, lines 5 pt apart across the baseline.
+    const auto slanted_line = [&](double ox, double oy, const std::string& text) {
+        for (const char c : text) {
+            PdfChar ch{ox,
+                       ox + w * cs + h * sn,
+                       oy - h * cs,
+                       oy + w * sn,
+                       h,
+                       std::string(1, c),
+                       std::make_shared<const std::string>("Rounded")};
+            ch.skew = 10;
+            ch.word_gap = 0.3;
+            page.chars.push_back(std::move(ch));
+            ox += w * cs;
+            oy += w * sn;
+        }
+    };
+    const std::vector<std::string> left = {"Lift your shoulder", "up towards your", "ears slowly."},
+                                   right = {"Bend your elbow", "and touch your", "shoulder again."};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double across = 5.0 * static_cast<double>(i);
+        slanted_line(300 - sn * across, 300 + cs * across, left[i]);
+        slanted_line(300 + 60 * cs - sn * across, 300 + 60 * sn + cs * across, right[i]);
+    }
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    EXPECT_EQ(pdf_document(content, "tilted.pdf", true).paragraphs,
+              (std::vector<std::string>{body, "Lift your shoulder up towards your ears slowly.",
+                                        "Bend your elbow and touch your shoulder again."}));
+}
+
 // An empty paragraph carried over a page end stands at the top of the next page: that
 // page's first line starts one line below the top that the other pages share.
 TEST(PdfLines, EmptyParagraphAtThePageTop) {

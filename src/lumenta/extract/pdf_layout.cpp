@@ -786,6 +786,97 @@ std::vector<LineSpans> line_spans(const std::vector<std::vector<CharRef>>& lines
     return spans;
 }
 
+// Lines of a block of text follow each other at most this many font sizes apart, top to top.
+constexpr double MAX_LINE_PITCH = 2.0;
+// Lines that a slanted group needs, one under the other, to be read as a block of text.
+constexpr std::size_t MIN_BLOCK_LINES = 3;
+// Degrees between the slants of a tilted picture's glyphs (rounding in its placement).
+constexpr double SLANT_STEP = 1.0;
+
+// Whether blocks read from slanted text, turned level, hold lines set one under the other
+// as in a block of text: at least MIN_BLOCK_LINES in a row, each starting within
+// MAX_LINE_PITCH sizes below the one before and overlapping it horizontally. Labels set
+// along a slanted axis or scattered over a drawing are not.
+bool holds_text_block(const std::vector<TextBlock>& blocks) {
+    std::size_t run = 1;
+    for (std::size_t k = 1; k < blocks.size(); ++k) {
+        const TextBlock& a = blocks[k - 1];
+        const TextBlock& b = blocks[k];
+        const double pitch = b.bbox.top - a.bbox.top;
+        const bool stacked = b.region == a.region && pitch > 0 &&
+                             pitch <= MAX_LINE_PITCH * std::max(a.size, 0.1) &&
+                             b.bbox.left < a.bbox.right && a.bbox.left < b.bbox.right;
+        run = stacked ? run + 1 : 1;
+        if (run >= MIN_BLOCK_LINES)
+            return true;
+    }
+    return false;
+}
+
+// Slanted characters among `turned` (refs into `straight`, the page's characters with
+// rotated runs laid down, index for index) that are set as a block of text, read as an
+// upright page each: the characters of one slant (within SLANT_STEP) are turned level about the
+// middle of their extent and read by pdf_page_blocks. Those refs leave `turned`; the others
+// stay, to be read as runs. Linear in the characters apart from the page reading.
+std::vector<TextBlock> read_slanted_blocks(const PdfPage& page,
+                                           const std::vector<PdfChar>& straight,
+                                           std::vector<CharRef>& turned) {
+    // Indices into page.chars of the slanted characters, by slant; one group holds slants
+    // that follow each other at most SLANT_STEP degrees apart.
+    std::vector<std::size_t> slanted;
+    for (const CharRef& r : turned) {
+        const auto i = static_cast<std::size_t>(r.ch - straight.data());
+        if (is_slanted(page.chars[i]))
+            slanted.push_back(i);
+    }
+    std::stable_sort(slanted.begin(), slanted.end(), [&](std::size_t a, std::size_t b) {
+        return page.chars[a].skew < page.chars[b].skew;
+    });
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t k = 0; k < slanted.size(); ++k) {
+        if (k == 0 || page.chars[slanted[k]].skew - page.chars[slanted[k - 1]].skew > SLANT_STEP)
+            groups.emplace_back();
+        groups.back().push_back(slanted[k]);
+    }
+    std::vector<TextBlock> out;
+    std::vector<std::size_t> taken;
+    for (auto& indices : groups) {
+        if (indices.size() < MIN_BLOCK_LINES)
+            continue;
+        std::sort(indices.begin(), indices.end());  // content-stream order
+        PdfPage level;
+        level.width = page.width;
+        level.height = page.height;
+        double x0 = INFINITY, x1 = -INFINITY, top = INFINITY, bottom = -INFINITY;
+        for (const std::size_t i : indices) {
+            const PdfChar& c = page.chars[i];
+            level.chars.push_back(c);
+            x0 = std::min(x0, c.x0);
+            x1 = std::max(x1, c.x1);
+            top = std::min(top, c.top);
+            bottom = std::max(bottom, c.bottom);
+        }
+        level.chars = turn_level(std::move(level.chars), (x0 + x1) / 2, (top + bottom) / 2);
+        std::vector<TextBlock> blocks = pdf_page_blocks(level);
+        if (!holds_text_block(blocks))
+            continue;
+        const std::size_t base = out.empty() ? 0 : out.back().region + 1;
+        for (TextBlock& b : blocks) {
+            b.region += base;
+            out.push_back(std::move(b));
+        }
+        taken.insert(taken.end(), indices.begin(), indices.end());
+    }
+    if (!taken.empty()) {
+        std::sort(taken.begin(), taken.end());
+        std::erase_if(turned, [&](const CharRef& r) {
+            return std::binary_search(taken.begin(), taken.end(),
+                                      static_cast<std::size_t>(r.ch - straight.data()));
+        });
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
@@ -926,7 +1017,22 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
             ++at;
         }
     }
+    // Slanted text set as a block of lines (a tilted picture of a page): each block is read
+    // as an upright page of its own, with its lines and columns, after the body.
+    std::vector<TextBlock> slanted_blocks;
+    if (!aside_refs[2].empty())
+        slanted_blocks = read_slanted_blocks(page, straight, aside_refs[2]);
     for (const int side : {0, 2, 1}) {
+        if (side == 1 && !slanted_blocks.empty()) {
+            std::size_t last = 0;
+            for (TextBlock& b : slanted_blocks) {
+                last = std::max(last, b.region);
+                b.region += region;
+                b.aside = true;
+                out.push_back(std::move(b));
+            }
+            region += last + 1;
+        }
         if (aside_refs[side].empty())
             continue;
         std::stable_sort(aside_refs[side].begin(), aside_refs[side].end(),

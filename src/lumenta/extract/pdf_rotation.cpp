@@ -18,15 +18,30 @@ struct Along {
 // Slant of a baseline beyond which text is read apart, in degrees.
 constexpr double MAX_SQUARE_SKEW = 5.0;
 
-Along along(const PdfChar& c) {
+// Upper bound of the slant of an upright glyph, in degrees (beyond it the text is taken as
+// turned by a quarter).
+constexpr double MAX_SLANT = 40.0;
+
+// The advance w and height h of a slanted glyph, from its box: the box holds them turned by
+// the slant, width = w cos + h sin, height = w sin + h cos.
+struct GlyphExtent {
+    double w = 0, h = 0;
+};
+
+GlyphExtent unturned_extent(const PdfChar& c) {
     const double skew = std::abs(c.skew) * std::numbers::pi / 180.0;
-    if (c.rotation == 0 && std::abs(c.skew) > MAX_SQUARE_SKEW && std::abs(c.skew) < 40) {
-        // A slanted glyph's box holds its advance w and its height h turned by the slant:
-        // width = w cos + h sin, height = w sin + h cos; the advance's horizontal share
-        // w cos is what follows the glyph before it along the baseline.
-        const double cs = std::cos(skew), sn = std::sin(skew);
-        const double w = ((c.x1 - c.x0) * cs - (c.bottom - c.top) * sn) / (cs * cs - sn * sn);
-        const double half = std::max(w, 0.0) * cs / 2, cx = (c.x0 + c.x1) / 2;
+    const double cs = std::cos(skew), sn = std::sin(skew);
+    const double det = cs * cs - sn * sn;  // above 0 below 45 degrees
+    const double bw = c.x1 - c.x0, bh = c.bottom - c.top;
+    return {std::max((bw * cs - bh * sn) / det, 0.0), std::max((bh * cs - bw * sn) / det, 0.0)};
+}
+
+Along along(const PdfChar& c) {
+    if (is_slanted(c)) {
+        // The advance's horizontal share w cos is what follows the glyph before it along the
+        // baseline.
+        const double cs = std::cos(std::abs(c.skew) * std::numbers::pi / 180.0);
+        const double half = unturned_extent(c).w * cs / 2, cx = (c.x0 + c.x1) / 2;
         return {cx - half, cx + half, (c.top + c.bottom) / 2};
     }
     switch (c.rotation) {
@@ -96,6 +111,29 @@ void lay_down(std::vector<PdfChar>& chars, std::size_t first, std::size_t last) 
 }
 
 }  // namespace
+
+bool is_slanted(const PdfChar& c) {
+    return c.rotation == 0 && std::abs(c.skew) > MAX_SQUARE_SKEW && std::abs(c.skew) < MAX_SLANT;
+}
+
+std::vector<PdfChar> turn_level(std::vector<PdfChar> chars, double cx, double cy) {
+    for (PdfChar& c : chars) {
+        if (!is_slanted(c))
+            continue;
+        // Skew is clockwise on the page, whose y grows downwards: the baseline runs along
+        // (cos, sin); turning by minus the skew lays it along (1, 0).
+        const double a = c.skew * std::numbers::pi / 180.0, cs = std::cos(a), sn = std::sin(a);
+        const double dx = (c.x0 + c.x1) / 2 - cx, dy = (c.top + c.bottom) / 2 - cy;
+        const double mx = cx + cs * dx + sn * dy, my = cy - sn * dx + cs * dy;
+        const GlyphExtent e = unturned_extent(c);
+        c.x0 = mx - e.w / 2;
+        c.x1 = mx + e.w / 2;
+        c.top = my - e.h / 2;
+        c.bottom = my + e.h / 2;
+        c.skew = 0;
+    }
+    return chars;
+}
 
 bool is_turned(const PdfChar& c) {
     return c.rotation != 0 || std::abs(c.skew) > MAX_SQUARE_SKEW;

@@ -20,6 +20,16 @@ namespace lumenta::extract::detail {
 // Linear in the number of characters.
 std::vector<PdfChar> straighten_rotated_runs(const std::vector<PdfChar>& chars);
 
+// Whether the character is upright but set on a slanted baseline (more than 5 and less than
+// 40 degrees from square to the page), as the text of a picture placed at a tilt.
+bool is_slanted(const PdfChar& c);
+
+// Slanted characters (is_slanted) turned about the point (cx, cy) by their own skew, so that
+// their baselines run level: each gets the box of its unturned glyph around its turned
+// middle, and skew 0. Text set as lines of a block on a tilted picture then lies in lines
+// and columns as on an upright page. Other characters are returned unchanged.
+std::vector<PdfChar> turn_level(std::vector<PdfChar> chars, double cx, double cy);
+
 // Whether the character is rotated: a quarter turn or more, or a baseline slanted more than
 // 5 degrees from square to the page.
 bool is_turned(const PdfChar& c);
