@@ -669,28 +669,41 @@ TEST(PdfLines, LinesOfARuledBandAreRowsUnlessTheirSentencesRunOn) {
     PdfPage page;
     page.width = 595;
     page.height = 842;
-    for (const double y : {100.0, 150.0, 200.0})
+    for (const double y : {100.0, 150.0, 200.0, 250.0})
         rule(page, 70, y, 520, y);
-    for (const double x : {70.0, 220.0, 520.0})
-        rule(page, x, 100, x, 200);
-    const char* figures[][2] = {{"Alabama", "18,870"}, {"Alaska", "209"}, {"Arizona", "2,303"}};
+    for (const double x : {70.0, 220.0, 370.0, 520.0})
+        rule(page, x, 100, x, 250);
+    // Figures with one left out (the Alaska row's last cell is empty).
+    const char* figures[][3] = {
+        {"Alabama", "18,870", "23,022"}, {"Alaska", "209", ""}, {"Arizona", "2,303", "12,382"}};
     const char* prose[][2] = {{"Grade 2", "Cells do not look normal."},
                               {"(intermediate", "They grow faster than grade 1"},
                               {"grade)", "cancer, but slower than 3."}};
     for (int k = 0; k < 3; ++k) {
         put(page, 75, 105 + 13 * k, figures[k][0]);
         put(page, 225, 105 + 13 * k, figures[k][1]);
+        put(page, 375, 105 + 13 * k, figures[k][2]);
         put(page, 75, 155 + 13 * k, prose[k][0]);
         put(page, 225, 155 + 13 * k, prose[k][1]);
+    }
+    // A label set on the middle line of two lists: one row, each cell's lines joined.
+    put(page, 75, 218, "Intoxications");
+    const char* lists[][2] = {
+        {"Aspirine", "Salicylates"}, {"Methanol", "Formate"}, {"Ethylene glycol", "Oxalate"}};
+    for (int k = 0; k < 3; ++k) {
+        put(page, 225, 205 + 13 * k, lists[k][0]);
+        put(page, 375, 205 + 13 * k, lists[k][1]);
     }
     PdfContent content;
     content.pages.push_back(page);
     content.page_count = 1;
-    EXPECT_EQ(pdf_document(content, "sheet.pdf", true).paragraphs,
-              (std::vector<std::string>{"Alabama\t18,870", "Alaska\t209", "Arizona\t2,303",
-                                        "Grade 2 (intermediate grade)\tCells do not look normal. "
-                                        "They grow faster than grade 1 cancer, but slower than "
-                                        "3."}));
+    EXPECT_EQ(
+        pdf_document(content, "sheet.pdf", true).paragraphs,
+        (std::vector<std::string>{
+            "Alabama\t18,870\t23,022", "Alaska\t209", "Arizona\t2,303\t12,382",
+            "Grade 2 (intermediate grade)\tCells do not look normal. They grow faster than "
+            "grade 1 cancer, but slower than 3.",
+            "Intoxications\tAspirine Methanol Ethylene glycol\tSalicylates Formate Oxalate"}));
 }
 
 }  // namespace

@@ -631,41 +631,49 @@ std::vector<TextBlock> table_rows(const RuledTable& table, const std::vector<Cha
             }
             most = std::max(most, cells[c].size());
         }
-        // Rows of a spreadsheet set several to a ruled band: at least two cells have text, and
-        // every cell that has text has the same number of lines, at least 3, on the same
-        // heights; each line is a row.
-        const auto lead =
+        // Rows of a spreadsheet set several to a ruled band: at least two cells have text, the
+        // first of them (the rows' labels) has at least 3 lines and no other cell more, and
+        // every line of every cell stands on the height of one of the first cell's lines, in
+        // order (a cell may leave some rows empty); each of the first cell's lines is a row.
+        const auto first =
             std::find_if(cells.begin(), cells.end(),
                          [](const std::vector<LineFragment>& x) { return !x.empty(); });
-        if (lead == cells.end())
+        if (first == cells.end())
             continue;
+        const std::vector<LineFragment>& lead = *first;
         const auto filled =
             std::count_if(cells.begin(), cells.end(),
                           [](const std::vector<LineFragment>& x) { return !x.empty(); });
+        // For each cell, the row (line of `lead`) of each of its lines.
+        std::vector<std::vector<std::size_t>> line_row(cells.size());
         // Wrapped sentences are no such rows: no line of a cell runs on into the next.
-        bool stacked = most >= 3 && filled >= 2;
+        bool stacked = lead.size() == most && most >= 3 && filled >= 2;
         for (std::size_t c = 0; c < cells.size() && stacked; ++c) {
-            if (cells[c].empty())
-                continue;
-            stacked = cells[c].size() == most;
-            for (std::size_t k = 0; k < most && stacked; ++k) {
-                const LineFragment& first = (*lead)[k];
-                stacked =
-                    std::abs(cells[c][k].ymid - first.ymid) <= 0.5 * std::max(first.size, 1.0) &&
-                    (k == 0 || !runs_on(cells[c][k - 1].text, cells[c][k].text));
+            std::size_t next = 0;  // rows above it are taken by the cell's earlier lines
+            for (std::size_t k = 0; k < cells[c].size() && stacked; ++k) {
+                const LineFragment& f = cells[c][k];
+                const auto on_row = [&](std::size_t j) {
+                    return std::abs(f.ymid - lead[j].ymid) <= 0.5 * std::max(lead[j].size, 1.0);
+                };
+                while (next < most && !on_row(next) && lead[next].ymid < f.ymid)
+                    ++next;
+                stacked = next < most && on_row(next) &&
+                          (k == 0 || !runs_on(cells[c][k - 1].text, f.text));
+                line_row[c].push_back(next++);
             }
         }
         if (stacked) {
-            for (std::size_t k = 0; k < most; ++k) {
+            std::vector<std::size_t> at(cells.size(), 0);  // next line of each cell
+            for (std::size_t j = 0; j < most; ++j) {
                 std::string text;
                 LineFragment box;
                 bool any = false;
                 for (std::size_t c = 0; c < cells.size(); ++c) {
                     if (c > 0)
                         text += '\t';
-                    if (cells[c].empty())
+                    if (at[c] >= cells[c].size() || line_row[c][at[c]] != j)
                         continue;
-                    const LineFragment& f = cells[c][k];
+                    const LineFragment& f = cells[c][at[c]++];
                     text += f.text;
                     if (!any) {
                         box = f;
