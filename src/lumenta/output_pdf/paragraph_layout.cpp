@@ -262,6 +262,26 @@ void set_runs(PangoLayout* layout, const ParagraphStyle& style, const std::vecto
     prepare_fonts(layout, desc.get());
 }
 
+std::vector<FontVariant> font_variants(const Paragraph& paragraph) {
+    const ParagraphStyle& style = paragraph.style;
+    std::vector<FontVariant> out{{style.font_family, style.size, style.bold, false}};
+    for (const auto& run : paragraph.runs) {
+        if (run.text.empty()) {
+            continue;
+        }
+        const RunStyle& r = run.style;
+        double size = r.size.value_or(style.size);
+        if (r.superscript && !r.size) {
+            size = style.size * SUPERSCRIPT_SCALE;
+        }
+        out.push_back(
+            {r.font_family.value_or(style.font_family), size, style.bold || r.bold, r.italic});
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 LaidParagraph lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width) {
     LaidParagraph out;
     out.style = paragraph.style;

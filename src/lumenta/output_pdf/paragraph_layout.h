@@ -6,6 +6,8 @@
 #include <cairo.h>
 #include <pango/pango.h>
 
+#include <compare>
+#include <string>
 #include <vector>
 
 #include "lumenta/output_pdf/handles.h"
@@ -30,6 +32,21 @@ struct LaidParagraph {
 // The fonts the layout will use are prepared for shaping on several threads at once (their
 // metrics computed one thread at a time); call it before the layout is measured or shaped.
 void set_runs(PangoLayout* layout, const ParagraphStyle& style, const std::vector<Run>& runs);
+
+// One font that set_runs asks pango for: family, size in points, weight and slant.
+struct FontVariant {
+    std::string family;
+    double size = 0.0;
+    bool bold = false;
+    bool italic = false;
+
+    friend auto operator<=>(const FontVariant&, const FontVariant&) = default;
+};
+
+// The fonts of the paragraph's style and of its non-empty runs as set_runs requests them
+// (fonts that pango picks as fallback for characters the requested ones lack are not among
+// them), sorted, without repeats.
+std::vector<FontVariant> font_variants(const Paragraph& paragraph);
 
 // Shapes the paragraph into a column `width` points wide.
 LaidParagraph lay_out_paragraph(PangoContext* context, const Paragraph& paragraph, double width);

@@ -1,16 +1,38 @@
 #include "lumenta/output_pdf/shaping.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
+#include <map>
 #include <stdexcept>
-#include <thread>
 
 namespace lumenta::output_pdf::detail {
 
 namespace {
 
 constexpr unsigned MAX_THREADS = 8;
+
+// Per job, the number of threads that may shape it (see shaping.h), from 1 to `threads`.
+std::vector<unsigned> job_reach(const std::vector<ShapeJob>& jobs, unsigned threads) {
+    std::vector<std::vector<FontVariant>> variants;
+    variants.reserve(jobs.size());
+    std::map<FontVariant, std::size_t> uses;
+    for (const ShapeJob& job : jobs) {
+        variants.push_back(font_variants(*job.paragraph));
+        for (const FontVariant& v : variants.back()) {
+            ++uses[v];
+        }
+    }
+    std::vector<unsigned> reach;
+    reach.reserve(jobs.size());
+    for (const auto& list : variants) {
+        std::size_t rarest = jobs.size();
+        for (const FontVariant& v : list) {
+            rarest = std::min(rarest, uses[v]);
+        }
+        const std::size_t share = (rarest + JOBS_PER_THREAD - 1) / JOBS_PER_THREAD;
+        reach.push_back(static_cast<unsigned>(std::clamp<std::size_t>(share, 1, threads)));
+    }
+    return reach;
+}
 
 }  // namespace
 
@@ -29,9 +51,37 @@ Shaper::Shaper(std::vector<ShapeJob> jobs, unsigned threads, const FontMapLease&
     for (unsigned t = 0; t < threads_; ++t) {
         contexts_.push_back(make_layout_context(maps.shaping(t)));
     }
+    reach_ = job_reach(jobs_, threads_);
+    queues_.resize(threads_ + 1);
+    cursors_ = std::vector<std::atomic<std::size_t>>(threads_ + 1);
+    failures_.resize(threads_);
+    try {
+        for (unsigned t = 1; t < threads_; ++t) {
+            helpers_.emplace_back([this, t] { help(t); });
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+Shaper::~Shaper() {
+    close();
+}
+
+void Shaper::close() noexcept {
+    {
+        std::lock_guard guard(lock_);
+        closing_ = true;
+    }
+    window_ready_.notify_all();
+    helpers_.clear();  // joins
 }
 
 LaidParagraph Shaper::next(const Paragraph& paragraph) {
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
     if (next_ >= jobs_.size() || jobs_[next_].paragraph != &paragraph) {
         throw std::logic_error("PDF layout: paragraphs asked for out of order");
     }
@@ -41,43 +91,79 @@ LaidParagraph Shaper::next(const Paragraph& paragraph) {
     return std::move(window_[next_++ - window_start_]);
 }
 
+void Shaper::shape_share(unsigned slot) {
+    try {
+        // The queues that fewer threads serve first.
+        for (unsigned reach = slot + 1; reach <= threads_; ++reach) {
+            const std::vector<std::size_t>& queue = queues_[reach];
+            for (std::size_t k = cursors_[reach]++; k < queue.size(); k = cursors_[reach]++) {
+                const std::size_t i = queue[k];
+                const ShapeJob& job = jobs_[window_start_ + i];
+                window_[i] = lay_out_paragraph(contexts_[slot].get(), *job.paragraph, job.width);
+            }
+        }
+    } catch (...) {
+        failures_[slot] = std::current_exception();
+        for (unsigned reach = 1; reach <= threads_; ++reach) {
+            cursors_[reach] = queues_[reach].size();
+        }
+    }
+}
+
+void Shaper::help(unsigned slot) {
+    std::uint64_t done = 0;  // the last window this helper took part in
+    for (;;) {
+        {
+            std::unique_lock guard(lock_);
+            window_ready_.wait(guard, [&] { return closing_ || window_number_ != done; });
+            if (closing_) {
+                return;
+            }
+            done = window_number_;
+        }
+        shape_share(slot);
+        bool last = false;
+        {
+            std::lock_guard guard(lock_);
+            last = --busy_ == 0;
+        }
+        if (last) {
+            helpers_done_.notify_one();
+        }
+    }
+}
+
 void Shaper::shape_window() {
     window_start_ = next_;
     const std::size_t count = std::min(SHAPE_WINDOW, jobs_.size() - window_start_);
     window_.clear();
     window_.resize(count);
-    std::atomic<std::size_t> cursor{0};
-    const auto work = [&](PangoContext* context) {
-        for (std::size_t i = cursor++; i < count; i = cursor++) {
-            const ShapeJob& job = jobs_[window_start_ + i];
-            window_[i] = lay_out_paragraph(context, *job.paragraph, job.width);
-        }
-    };
-    const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(threads_, count)) - 1;
-    std::vector<std::exception_ptr> failures(helpers + 1);
+    for (unsigned reach = 1; reach <= threads_; ++reach) {
+        queues_[reach].clear();
+        cursors_[reach] = 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        queues_[reach_[window_start_ + i]].push_back(i);
+    }
     {
-        std::vector<std::jthread> pool;
-        for (unsigned t = 1; t <= helpers; ++t) {
-            pool.emplace_back([&, t] {
-                try {
-                    work(contexts_[t].get());
-                } catch (...) {
-                    failures[t] = std::current_exception();
-                    cursor = count;
-                }
-            });
+        std::lock_guard guard(lock_);
+        busy_ = static_cast<unsigned>(helpers_.size());
+        ++window_number_;
+    }
+    window_ready_.notify_all();
+    shape_share(0);
+    {
+        std::unique_lock guard(lock_);
+        helpers_done_.wait(guard, [&] { return busy_ == 0; });
+    }
+    for (auto& failure : failures_) {
+        if (failure && !failure_) {
+            failure_ = failure;
         }
-        try {
-            work(contexts_[0].get());
-        } catch (...) {
-            failures[0] = std::current_exception();
-            cursor = count;
-        }
-    }  // joins the helpers
-    for (const auto& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+        failure = nullptr;
+    }
+    if (failure_) {
+        std::rethrow_exception(failure_);
     }
 }
 
