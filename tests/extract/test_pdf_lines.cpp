@@ -573,6 +573,42 @@ TEST(PdfLines, LastColumnOfAnUnruledTableReadsInItsRows) {
 
 namespace {
 
+// Three columns of prose, the middle one shorter: below its end the lines have text in the
+// first and last columns only and leave the whole strip across the middle one free, which
+// joins the two gutters into one free stretch. Each gutter is found, and each column reads
+// whole in turn.
+TEST(PdfLines, ThreeColumnsWithAShortMiddleOneReadColumnByColumn) {
+    PdfPage page;
+    page.width = 612;
+    page.height = 792;
+    const auto line_of = [](const std::string& tag) {
+        std::string s = tag;
+        while (s.size() + 5 <= 30)
+            s += " word";
+        while (s.size() < 30)
+            s += 's';
+        return s;
+    };
+    std::string want[3];
+    for (int col = 0; col < 3; ++col) {
+        const int rows = col == 1 ? 5 : 10;
+        for (int i = 0; i < rows; ++i) {
+            const std::string l = line_of("col" + std::to_string(col) + "n" + std::to_string(i));
+            put(page, 40 + 160.0 * col, 100 + 12.0 * i, l);
+            want[col] += (want[col].empty() ? "" : " ") + l;
+        }
+    }
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    std::string read;
+    for (const auto& p : pdf_document(content, "columns.pdf", true).paragraphs) {
+        if (!p.empty())
+            read += (read.empty() ? "" : " ") + p;
+    }
+    EXPECT_EQ(read, want[0] + " " + want[1] + " " + want[2]);
+}
+
 // Two columns of prose with a drawing beside the end of the right one: its strokes cross
 // the gutter between two lines of the left column but part no text, so the left column
 // still reads whole before the right one.

@@ -23,6 +23,8 @@ constexpr double MIN_ALIGNED_SHARE = 0.6;
 constexpr double ALIGN_REACH = 3.0;
 // Bins are one point wide; pages wider than this many points are looked at in coarser bins.
 constexpr std::size_t MAX_BINS = 4000;
+// The narrowest column of text between two gutters, in points.
+constexpr double MIN_TEXT_COLUMN = 72.0;
 // Half the strip around a gutter's centre that no text of a line in its band may touch.
 constexpr double GUTTER_CORE = 1.5;
 
@@ -196,27 +198,69 @@ std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& line
                 ++interior[i];
         }
     }
-    // Candidate gutters: the centres of runs of bins that many lines leave free.
+    // Candidate gutters: the centres of runs of bins that many lines leave free. A run that
+    // holds two gutters (lines with text in one column only leave the strip between them
+    // free too) parts where no more than half as many lines as at its freest bin leave it
+    // free, when the parts lie a column of text apart, and each part gives its own
+    // candidate.
     std::vector<double> candidates;
+    struct Run {
+        std::size_t from, to, floor;  // bins [from, to), each left free by >= floor lines
+    };
+    std::vector<Run> runs;
     for (std::size_t i = 0; i < bins;) {
         if (interior[i] < MIN_LINES_BOTH_SIDES) {
             ++i;
             continue;
         }
-        std::size_t j = i, most = 0;
+        std::size_t j = i;
         while (j < bins && interior[j] >= MIN_LINES_BOTH_SIDES)
-            most = std::max(most, interior[j++]);
+            ++j;
+        runs.push_back({i, j, MIN_LINES_BOTH_SIDES});
+        i = j;
+    }
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        std::size_t most = 0;
+        for (std::size_t k = run.from; k < run.to; ++k)
+            most = std::max(most, interior[k]);
+        const std::size_t level = std::max(run.floor, most / 2 + 1);
+        if (level > run.floor) {
+            std::vector<Run> parts;
+            for (std::size_t k = run.from; k < run.to;) {
+                if (interior[k] < level) {
+                    ++k;
+                    continue;
+                }
+                std::size_t e = k;
+                while (e < run.to && interior[e] >= level)
+                    ++e;
+                // Parts closer than a column of text lie between a table's columns: one part.
+                if (!parts.empty() &&
+                    static_cast<double>(k - parts.back().to) * bin < MIN_TEXT_COLUMN) {
+                    parts.back().to = e;
+                } else {
+                    parts.push_back({k, e, level});
+                }
+                k = e;
+            }
+            if (parts.size() > 1) {
+                runs.insert(runs.end(), parts.begin(), parts.end());
+                continue;
+            }
+        }
         // The run's centre, or, when the gaps of a few lines widen it on into a column, the
         // centre of its widest stretch that the most lines leave free.
-        if (static_cast<double>(j - i) * bin >= 2 * GUTTER_CORE) {
-            std::size_t from = i, to = j, width = 0;
-            for (std::size_t k = i; k < j;) {
+        if (static_cast<double>(run.to - run.from) * bin >= 2 * GUTTER_CORE) {
+            std::size_t from = run.from, to = run.to, width = 0;
+            for (std::size_t k = run.from; k < run.to;) {
                 if (interior[k] != most) {
                     ++k;
                     continue;
                 }
                 std::size_t e = k;
-                while (e < j && interior[e] == most)
+                while (e < run.to && interior[e] == most)
                     ++e;
                 if (e - k > width && static_cast<double>(e - k) * bin >= 2 * GUTTER_CORE) {
                     width = e - k;
@@ -227,7 +271,6 @@ std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& line
             }
             candidates.push_back((static_cast<double>(from + to) / 2) * bin);
         }
-        i = j;
     }
     for (const double x : candidates) {
         // Bands: runs of consecutive lines that leave the gutter's core free.
