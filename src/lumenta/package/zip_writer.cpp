@@ -7,9 +7,12 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
+#include "lumenta/package/deflate.h"
 #include "lumenta/package/package_error.h"
 
 namespace lumenta::package {
@@ -86,15 +89,14 @@ void put_source(const std::filesystem::path& path, zip_t* archive, const std::st
     }
 }
 
-// Adds `entry`'s bytes (borrowed: they must outlive zip_close) as the archive's last entry.
-void put_entry(const std::filesystem::path& path, zip_t* archive, const ZipEntry& entry) {
-    put_source(path, archive, entry.name,
-               zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0), entry.mtime);
+unsigned deflate_threads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
-// The libzip source of a StreamedEntry: it reports what a buffer source of the same bytes
-// reports (size, stored, unencrypted), so that libzip writes the same entry. Lives until the
-// archive is closed; a failure of `read` is kept and raised after zip_close.
+// The libzip source of a StreamedEntry: its bytes, read once when libzip first asks for the
+// entry and compressed on several threads (detail::PieceDeflater), go to libzip as Deflate data
+// with their CRC and size, which it copies as they are. Lives until the archive is closed; a
+// failure of `read` is kept and raised after zip_close.
 class EntryPipe {
   public:
     explicit EntryPipe(const StreamedEntry& entry) : entry_(entry) { zip_error_init(&error_); }
@@ -124,10 +126,15 @@ class EntryPipe {
     zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         switch (cmd) {
             case ZIP_SOURCE_OPEN:
-                // The bytes can be given once only.
-                return opened_ ? fail(ZIP_ER_INTERNAL) : (opened_ = true, 0);
-            case ZIP_SOURCE_READ:
-                return read(static_cast<char*>(data), len);
+                at_ = 0;
+                return compressed() ? 0 : fail(ZIP_ER_READ);
+            case ZIP_SOURCE_READ: {
+                const std::string& stream = deflated_->stream;
+                const std::size_t n = std::min<std::size_t>(len, stream.size() - at_);
+                std::copy_n(stream.data() + at_, n, static_cast<char*>(data));
+                at_ += n;
+                return static_cast<zip_int64_t>(n);
+            }
             case ZIP_SOURCE_CLOSE:
             case ZIP_SOURCE_FREE:
                 return 0;
@@ -136,14 +143,18 @@ class EntryPipe {
                 if (st == nullptr) {
                     return -1;
                 }
+                if (!compressed()) {
+                    return fail(ZIP_ER_READ);
+                }
                 zip_stat_init(st);
                 st->mtime = std::time(nullptr);
-                st->size = entry_.size;
-                st->comp_size = entry_.size;
-                st->comp_method = ZIP_CM_STORE;
+                st->size = deflated_->size;
+                st->comp_size = deflated_->stream.size();
+                st->comp_method = ZIP_CM_DEFLATE;
+                st->crc = deflated_->crc;
                 st->encryption_method = ZIP_EM_NONE;
                 st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE |
-                            ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+                            ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
                 return sizeof(*st);
             }
             case ZIP_SOURCE_ERROR:
@@ -157,26 +168,38 @@ class EntryPipe {
         }
     }
 
-    zip_int64_t read(char* out, zip_uint64_t len) {
+    // Reads and compresses the entry once; false when that failed.
+    bool compressed() {
+        if (deflated_ || failure_) {
+            return deflated_.has_value();
+        }
         try {
-            const std::size_t n =
-                entry_.read(out, static_cast<std::size_t>(std::min<zip_uint64_t>(len, 1u << 30)));
-            given_ += n;
-            if (given_ > entry_.size || (n == 0 && len > 0 && given_ != entry_.size)) {
-                throw PackageError(entry_.name + ": " + std::to_string(given_) + " Bytes statt " +
-                                   std::to_string(entry_.size));
+            detail::PieceDeflater deflater(static_cast<int>(DEFLATE_LEVEL), deflate_threads());
+            std::string buffer(std::size_t{1} << 20, '\0');
+            std::uint64_t given = 0;
+            for (;;) {
+                const std::size_t n = entry_.read(buffer.data(), buffer.size());
+                given += n;
+                if (given > entry_.size || (n == 0 && given != entry_.size)) {
+                    throw PackageError(entry_.name + ": " + std::to_string(given) +
+                                       " Bytes statt " + std::to_string(entry_.size));
+                }
+                if (n == 0) {
+                    break;
+                }
+                deflater.add(std::string_view(buffer.data(), n));
             }
-            return static_cast<zip_int64_t>(n);
+            deflated_ = deflater.finish();
         } catch (...) {
             failure_ = std::current_exception();
-            return fail(ZIP_ER_READ);
         }
+        return deflated_.has_value();
     }
 
     const StreamedEntry& entry_;
     zip_error_t error_;
-    bool opened_ = false;
-    std::uint64_t given_ = 0;
+    std::optional<detail::Deflated> deflated_;
+    std::size_t at_ = 0;
     std::exception_ptr failure_;
 };
 
@@ -215,15 +238,6 @@ std::filesystem::path commit_bytes(const std::filesystem::path& path, const std:
 }
 
 }  // namespace
-
-std::filesystem::path write_zip(const std::filesystem::path& path,
-                                const std::vector<ZipEntry>& entries, util::IfTaken if_taken) {
-    auto [buffer, archive] = open_buffer(path);
-    for (const auto& entry : entries) {
-        put_entry(path, archive.get(), entry);
-    }
-    return commit_bytes(path, close_to_bytes(path, std::move(archive), buffer.get()), if_taken);
-}
 
 namespace {
 
@@ -279,8 +293,18 @@ void replace_entry(const std::filesystem::path& path, const std::string& name,
 
 }  // namespace
 
+std::filesystem::path write_zip(const std::filesystem::path& path,
+                                const std::vector<ZipEntry>& entries, util::IfTaken if_taken) {
+    std::vector<StreamedEntry> streams;
+    streams.reserve(entries.size());
+    for (const auto& entry : entries) {
+        streams.push_back(streamed(entry));
+    }
+    return write_zip(path, streams, if_taken);
+}
+
 void replace_zip_entry(const std::filesystem::path& path, const ZipEntry& entry) {
-    replace_entry(path, entry.name, [&](zip_t* archive) { put_entry(path, archive, entry); });
+    replace_zip_entry(path, streamed(entry));
 }
 
 StreamedEntry streamed(const ZipEntry& entry) {
