@@ -609,6 +609,45 @@ TEST(PdfLines, ThreeColumnsWithAShortMiddleOneReadColumnByColumn) {
     EXPECT_EQ(read, want[0] + " " + want[1] + " " + want[2]);
 }
 
+// A bulletin in four columns ruled apart by vertical lines, its text set closer to them
+// than a gutter's width, and lines that only the first or only the last column fills (each
+// side of a rule has lines of its own): each column reads whole in turn. The heading
+// above the rules reads as one line.
+TEST(PdfLines, ColumnsRuledApartReadColumnByColumn) {
+    PdfPage page;
+    page.width = 792;
+    page.height = 612;
+    put(page, 30, 60, "PRECINCT BULLETIN                        GENERAL ELECTION");
+    std::string want = "PRECINCT BULLETIN GENERAL ELECTION";
+    // The columns that fill each line.
+    const std::vector<std::vector<int>> rows = {{0, 1, 2, 3}, {0}, {0, 1}, {3},
+                                                {0, 1, 2, 3}, {0}, {0, 1}, {3},
+                                                {0, 1, 2, 3}, {0}, {3},    {0, 1, 2, 3}};
+    std::string column[4];
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (const int col : rows[row]) {
+            std::string l = "c" + std::to_string(col) + " r" + std::to_string(row) + " ";
+            while (l.size() < 34)
+                l += l.size() % 6 == 5 ? ' ' : 'x';
+            put(page, 30 + 180.0 * col, 100 + 12.0 * static_cast<double>(row), l);
+            column[col] += " " + l;
+        }
+    }
+    for (int col = 1; col < 4; ++col)
+        rule(page, 30 + 180.0 * col - 6, 80, 30 + 180.0 * col - 6, 400);
+    for (const auto& c : column)
+        want += c;
+    PdfContent content;
+    content.pages.push_back(page);
+    content.page_count = 1;
+    std::string read;
+    for (const auto& p : pdf_document(content, "bulletin.pdf", true).paragraphs) {
+        if (!p.empty())
+            read += (read.empty() ? "" : " ") + p;
+    }
+    EXPECT_EQ(read, want);
+}
+
 // Two columns of prose with a drawing beside the end of the right one: its strokes cross
 // the gutter between two lines of the left column but part no text, so the left column
 // still reads whole before the right one.

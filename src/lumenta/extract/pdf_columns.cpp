@@ -11,8 +11,10 @@ namespace {
 
 // Lines with text on both sides of a gutter needed to accept it.
 constexpr std::size_t MIN_LINES_BOTH_SIDES = 3;
-// Each column takes at least this share of the width of the band of lines.
+// Each column takes at least this share of the width of the band of lines; with a divider
+// between them (four columns ruled apart), the smaller share.
 constexpr double MIN_COLUMN_SHARE = 0.25;
+constexpr double MIN_RULED_SHARE = 0.15;
 // Share of the left-hand line parts that must end near the gutter, and how near (as a share
 // of the left column's width).
 constexpr double MIN_FILLED_SHARE = 0.5;
@@ -91,7 +93,9 @@ struct Band {
 };
 
 // Whether the lines [band.first, band.last] read as two columns split at x.
-bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x) {
+// `divider`: a column divider stands at x; then a side may be narrower (MIN_RULED_SHARE),
+// and each side must have lines of its own.
+bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x, bool divider) {
     std::size_t both = 0, filled = 0;
     double left_edge = x, right_edge = x;
     for (std::size_t i = band.first; i <= band.last; ++i) {
@@ -103,8 +107,8 @@ bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x
     const double left_width = x - left_edge;
     const double right_width = right_edge - x;
     const double width = right_edge - left_edge;
-    if (width <= 0 || left_width < MIN_COLUMN_SHARE * width ||
-        right_width < MIN_COLUMN_SHARE * width) {
+    const double share = divider ? MIN_RULED_SHARE : MIN_COLUMN_SHARE;
+    if (width <= 0 || left_width < share * width || right_width < share * width) {
         return false;
     }
     std::vector<double> right_starts, left_ends;
@@ -145,6 +149,9 @@ bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x
     // one height only now and then (captions beside a note); short lines there are no sign
     // of a form's labels, which share their lines with the values.
     const bool own_lines = left_only >= MIN_LINES_BOTH_SIDES && right_only >= MIN_LINES_BOTH_SIDES;
+    // A divider parts two such flows only (a table ruled down its columns has full rows).
+    if (divider && !own_lines)
+        return false;
     if (both < MIN_LINES_BOTH_SIDES ||
         (!own_lines &&
          static_cast<double>(filled) < MIN_FILLED_SHARE * static_cast<double>(both))) {
@@ -203,7 +210,13 @@ std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& line
     // free too) parts where no more than half as many lines as at its freest bin leave it
     // free, when the parts lie a column of text apart, and each part gives its own
     // candidate.
-    std::vector<double> candidates;
+    struct Candidate {
+        double x;
+        bool divider;                               // a divider stands at x
+        double top = -INFINITY, bottom = INFINITY;  // the divider's extent: lines beyond it
+                                                    // are no part of its bands
+    };
+    std::vector<Candidate> candidates;
     struct Run {
         std::size_t from, to, floor;  // bins [from, to), each left free by >= floor lines
     };
@@ -269,24 +282,35 @@ std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& line
                 }
                 k = e;
             }
-            candidates.push_back((static_cast<double>(from + to) / 2) * bin);
+            candidates.push_back({(static_cast<double>(from + to) / 2) * bin, false});
         }
     }
-    for (const double x : candidates) {
+    // A long vertical rule is a candidate where it stands (a divider between columns set
+    // closer than a gutter's width).
+    for (const PdfLine& r : rules) {
+        if (r.x1 - r.x0 < 1.0 && r.bottom - r.top >= MIN_DIVIDER && r.x0 > 0 && r.x0 < page_width)
+            candidates.push_back({(r.x0 + r.x1) / 2, true, r.top, r.bottom});
+    }
+    for (const Candidate& cand : candidates) {
+        const double x = cand.x;
+        const auto blocked = [&](const LineSpans& line) {
+            const double mid = (line.top + line.bottom) / 2;
+            return mid < cand.top || mid > cand.bottom ||
+                   crosses(line, x - GUTTER_CORE, x + GUTTER_CORE);
+        };
         // Bands: runs of consecutive lines that leave the gutter's core free.
         std::size_t i = 0;
         while (i < lines.size()) {
-            if (crosses(lines[i], x - GUTTER_CORE, x + GUTTER_CORE)) {
+            if (blocked(lines[i])) {
                 ++i;
                 continue;
             }
             Band band{i, i};
-            while (band.last + 1 < lines.size() &&
-                   !crosses(lines[band.last + 1], x - GUTTER_CORE, x + GUTTER_CORE) &&
+            while (band.last + 1 < lines.size() && !blocked(lines[band.last + 1]) &&
                    !rule_between(rules, lines[band.last], lines[band.last + 1], x)) {
                 ++band.last;
             }
-            if (accept_band(lines, band, x)) {
+            if (accept_band(lines, band, x, cand.divider)) {
                 for (std::size_t k = band.first; k <= band.last; ++k)
                     out[k].push_back(x);
             }

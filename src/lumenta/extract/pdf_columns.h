@@ -25,6 +25,10 @@ struct LineSpans {
 // The smallest gap between text that can be a gutter, in points, for a line of that size.
 double gutter_gap(double size);
 
+// A vertical rule at least this long, in points, is a column divider: it parts the text on
+// its two sides as a gutter does, however close (LineSpans split there too).
+constexpr double MIN_DIVIDER = 36.0;
+
 // For each line (given top to bottom), the x positions of the gutters that split it into
 // columns, ascending; empty for a line that is read whole. A run of consecutive lines that
 // share a gutter must have at least three lines with text on both sides, each side must

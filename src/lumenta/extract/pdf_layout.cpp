@@ -765,8 +765,33 @@ std::vector<LineFragment> pdf_chars_to_line_fragments(const std::vector<PdfChar>
 
 namespace {
 
-// The column search's view of lines whose characters are sorted by x0.
-std::vector<LineSpans> line_spans(const std::vector<std::vector<CharRef>>& lines) {
+// The page's vertical rules long enough to divide columns, sorted by x.
+std::vector<PdfLine> column_dividers(const std::vector<PdfLine>& rules) {
+    std::vector<PdfLine> out;
+    for (const PdfLine& r : rules) {
+        if (r.x1 - r.x0 < 1.0 && r.bottom - r.top >= MIN_DIVIDER)
+            out.push_back(r);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const PdfLine& a, const PdfLine& b) { return a.x0 < b.x0; });
+    return out;
+}
+
+// Whether one of `dividers` (sorted by x) stands between x0 and x1 over the height mid.
+bool divided(const std::vector<PdfLine>& dividers, double x0, double x1, double mid) {
+    auto it = std::lower_bound(dividers.begin(), dividers.end(), x0,
+                               [](const PdfLine& r, double x) { return r.x0 < x; });
+    for (; it != dividers.end() && it->x0 <= x1; ++it) {
+        if (it->top <= mid && mid <= it->bottom)
+            return true;
+    }
+    return false;
+}
+
+// The column search's view of lines whose characters are sorted by x0; a divider between
+// two characters starts a new span.
+std::vector<LineSpans> line_spans(const std::vector<std::vector<CharRef>>& lines,
+                                  const std::vector<PdfLine>& dividers) {
     std::vector<LineSpans> spans(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& line = lines[i];
@@ -784,7 +809,8 @@ std::vector<LineSpans> line_spans(const std::vector<std::vector<CharRef>>& lines
         for (const CharRef& r : line) {
             if (is_blank(r.ch->text))
                 continue;
-            if (s.spans.empty() || r.ch->x0 - s.spans.back().second >= split) {
+            if (s.spans.empty() || r.ch->x0 - s.spans.back().second >= split ||
+                (!dividers.empty() && divided(dividers, s.spans.back().second, r.ch->x0, r.mid))) {
                 s.spans.emplace_back(r.ch->x0, r.ch->x1);
             } else {
                 s.spans.back().second = std::max(s.spans.back().second, r.ch->x1);
@@ -943,7 +969,8 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
         std::stable_sort(line.begin(), line.end(),
                          [](const CharRef& a, const CharRef& b) { return a.ch->x0 < b.ch->x0; });
     }
-    std::vector<LineSpans> spans = line_spans(lines);
+    const std::vector<PdfLine> dividers = column_dividers(page.lines);
+    std::vector<LineSpans> spans = line_spans(lines, dividers);
     // Notes in the margins beside the text column leave their lines; the left margin is
     // read before the page's text, the right one after it.
     const std::vector<MarginCuts> cuts = find_margins(spans);
@@ -961,7 +988,7 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
             });
         }
         std::erase_if(lines, [](const std::vector<CharRef>& l) { return l.empty(); });
-        spans = line_spans(lines);
+        spans = line_spans(lines, dividers);
     }
     const std::vector<std::vector<double>> gutters = find_gutters(spans, page.lines, page.width);
 
