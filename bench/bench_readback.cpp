@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "lumenta/extract/extract.h"
@@ -65,8 +67,19 @@ class Fixture {
     extract::ExtractedDocument new_doc_;
 };
 
+// One fixture per size for the whole program (the benchmark functions are called several
+// times), removed at its end.
+const Fixture& fixture_of(int paragraphs) {
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture>& f = made[paragraphs];
+    if (!f) {
+        f = std::make_unique<Fixture>(paragraphs);
+    }
+    return *f;
+}
+
 void BM_VerifyDocx(benchmark::State& state) {
-    const Fixture fixture(static_cast<int>(state.range(0)));
+    const Fixture& fixture = fixture_of(static_cast<int>(state.range(0)));
     const verify::DocxExpectation expected = fixture.expectation();
     for (auto _ : state) {
         const appendix::Verification v = verify::verify_docx(fixture.redline(), expected);
@@ -83,7 +96,7 @@ void BM_VerifyDocx(benchmark::State& state) {
 BENCHMARK(BM_VerifyDocx)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadBack(benchmark::State& state) {
-    const Fixture fixture(static_cast<int>(state.range(0)));
+    const Fixture& fixture = fixture_of(static_cast<int>(state.range(0)));
     std::size_t accepted = 0;
     std::size_t rejected = 0;
     const verify::ParagraphSink accept{[&accepted](std::string) { ++accepted; },
@@ -98,6 +111,30 @@ void BM_ReadBack(benchmark::State& state) {
     state.counters["rejected"] = static_cast<double>(rejected);
 }
 BENCHMARK(BM_ReadBack)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stream road in one pass (0) or a pass per view on two threads (1), by batch size, on
+// the 3,000 paragraphs; the CPU time is the process's, all threads.
+void BM_ReadBackBatches(benchmark::State& state) {
+    const Fixture& fixture = fixture_of(3000);
+    const auto at_once = state.range(0) == 0 ? verify::detail::ViewsAtOnce::one_pass
+                                             : verify::detail::ViewsAtOnce::two_threads;
+    const auto batch = static_cast<std::size_t>(state.range(1));
+    const verify::ParagraphSink drop{[](std::string) {}, [] {}};
+    for (auto _ : state) {
+        verify::detail::ReadBackRoad road{};
+        benchmark::DoNotOptimize(
+            verify::detail::read_back_docx(fixture.redline(), batch, drop, drop, &road, at_once));
+        if (road != verify::detail::ReadBackRoad::stream) {
+            state.SkipWithError("the stream road gave up");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ReadBackBatches)
+    ->ArgsProduct({{0, 1}, {16, 32, 64, 128, 512}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

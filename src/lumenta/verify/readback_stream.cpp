@@ -97,8 +97,14 @@ struct Scratch {
     std::vector<std::pair<const xmlNs*, xmlNs*>> ns;
     std::size_t body_scope = 0;  // size of `ns` before the body's own declarations
 
+    // The document's names are kept in a dictionary of its own (speed: one copy of each
+    // element and attribute name instead of one per node).
     Scratch() : doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"))) {
         if (!doc) {
+            throw std::bad_alloc();
+        }
+        doc->dict = xmlDictCreate();
+        if (doc->dict == nullptr) {
             throw std::bad_alloc();
         }
     }
@@ -146,6 +152,25 @@ struct Scratch {
     }
 
   private:
+    // The value of `a` (its text children joined), valid until the next call.
+    const xmlChar* attribute_value(const xmlAttr* a) {
+        const xmlNode* t = a->children;
+        if (t != nullptr && t->next == nullptr && t->type == XML_TEXT_NODE &&
+            t->content != nullptr) {
+            return t->content;  // the usual case: one text child (speedup; same value)
+        }
+        value_.clear();
+        for (; t != nullptr; t = t->next) {
+            if (t->type != XML_TEXT_NODE) {
+                throw StreamRefused{};
+            }
+            if (t->content != nullptr) {
+                value_ += reinterpret_cast<const char*>(t->content);
+            }
+        }
+        return reinterpret_cast<const xmlChar*>(value_.c_str());
+    }
+
     xmlNode* copy_element(const xmlNode* src, bool deep, unsigned depth) {
         if (depth > package::XmlLimits{}.max_depth) {
             throw StreamRefused{};
@@ -162,17 +187,7 @@ struct Scratch {
         }
         xmlSetNs(node, mapped(src->ns, node));
         for (const xmlAttr* a = src->properties; a != nullptr; a = a->next) {
-            std::string value;
-            for (const xmlNode* t = a->children; t != nullptr; t = t->next) {
-                if (t->type != XML_TEXT_NODE) {
-                    throw StreamRefused{};
-                }
-                if (t->content != nullptr) {
-                    value += reinterpret_cast<const char*>(t->content);
-                }
-            }
-            if (xmlNewNsProp(node, mapped(a->ns, node), a->name,
-                             reinterpret_cast<const xmlChar*>(value.c_str())) == nullptr) {
+            if (xmlNewNsProp(node, mapped(a->ns, node), a->name, attribute_value(a)) == nullptr) {
                 throw StreamRefused{};
             }
         }
@@ -184,6 +199,8 @@ struct Scratch {
         }
         return owned.release();
     }
+
+    std::string value_;  // attribute_value's joined text
 };
 
 // The last stage of a view: its paragraphs in order, those whose reading a revision mark still
@@ -232,26 +249,172 @@ class ViewOutput {
     std::size_t empties_ = 0;
 };
 
-// The state of one view over the stream: the finished blocks in the scratch body, not yet
-// read; a paragraph whose mark goes (it joins the next block when that is a paragraph); after
-// the appendix, the last element seen; and the output of what was read. Blocks are copied into the
-// scratch document but enter its body only when finished, so that reading a batch never touches one
-// still being edited.
+// A view's finished blocks, ready to be read: a scratch document of their own whose body
+// holds them in order.
+struct Batch {
+    std::unique_ptr<Scratch> scratch;
+    // With `last`: the body's element after the appendix that counts (section properties),
+    // in scratch's document, outside its tree.
+    package::XmlNodeList tail;
+    bool marks_noted = false;  // a revision mark was found outside the blocks by then
+    bool last = false;         // the body ends with this batch
+};
+
+// The reading of a view's batches, in order: each read by the DOCX reader and its paragraphs
+// given to the view's output.
+class BatchReader {
+  public:
+    BatchReader(View view, const fs::path& file, const ParagraphSink& sink)
+        : view_(view), file_(file), out_(sink) {}
+
+    // Reads the batch's blocks; they stay in its document, to be freed with it.
+    void read(Batch& batch) {
+        if (batch.marks_noted && !marks_) {
+            marks_found();
+        }
+        read_blocks(*batch.scratch);
+        if (batch.last) {
+            Scratch& scratch = *batch.scratch;
+            while (scratch.body->children != nullptr) {
+                package::remove_node(scratch.body->children);
+            }
+            if (batch.tail) {
+                xmlAddChild(scratch.body, batch.tail.release());
+            }
+            if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch.doc.get())) {
+                marks_found();
+            }
+            out_.settle(marks_);
+        }
+    }
+
+  private:
+    // A revision mark anywhere: every paragraph is read through revisions.
+    void marks_found() {
+        marks_ = true;
+        out_.settle(true);
+    }
+
+    // Reads the blocks of the scratch body, bracketed by sentinels.
+    void read_blocks(Scratch& scratch) {
+        xmlNode* body = scratch.body;
+        if (body->children == nullptr) {
+            return;
+        }
+        package::insert_before(body->children, sentinel(body));
+        xmlAddChild(body, sentinel(body));
+
+        if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch.doc.get())) {
+            marks_found();
+        }
+        extract::docx::Document doc;
+        doc.main = std::move(scratch.doc);
+        doc.body = body;
+        struct GiveBack {
+            extract::docx::Document& doc;
+            Scratch& scratch;
+            ~GiveBack() { scratch.doc = std::move(doc.main); }
+        } give_back{doc, scratch};
+
+        const std::string_view mode = revision_mode(view_);
+        std::vector<std::string> read =
+            unbracket(extract::detail::read_docx_body(doc, true, mode, false).paragraphs, file_);
+        if (!marks_) {
+            // Until a mark is met anywhere it is open which reading applies: the plain
+            // texts that differ are kept to replace the others at the end.
+            std::vector<std::string> plain = unbracket(
+                extract::detail::read_docx_body(doc, false, mode, false).paragraphs, file_);
+            if (plain.size() != read.size()) {
+                throw_unreadable(file_);
+            }
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                std::optional<std::string> differs;
+                if (plain[i] != read[i]) {
+                    differs = std::move(plain[i]);
+                }
+                out_.add(std::move(read[i]), std::move(differs));
+            }
+        } else {
+            for (std::string& paragraph : read) {
+                out_.add(std::move(paragraph), std::nullopt);
+            }
+        }
+    }
+
+    View view_;
+    const fs::path& file_;
+    bool marks_ = false;
+    ViewOutput out_;
+};
+
+// The state of one view over the stream: the batch being filled, in a scratch document of its
+// own; a paragraph whose mark goes (it joins the next block when that is a paragraph); after
+// the appendix, the last element seen. Blocks are copied into the batch's document but enter
+// its body only when finished; a batch is read only while no block of it is held outside its
+// body, so that its reading never meets one still being edited.
+//
+// Each batch has a document of its own, freed whole once read (speed: its nodes were made
+// together and go together, while they are in the cache; measured on the structured
+// 3,000-paragraph result: a third fewer cycles with batches of 64 blocks than of 512 reusing
+// one document).
 class ViewPass {
   public:
-    ViewPass(View view, std::size_t batch_blocks, const fs::path& file, const ParagraphSink& sink)
-        : view_(view), batch_blocks_(batch_blocks), file_(file), out_(sink) {}
+    ViewPass(View view, std::size_t batch_blocks, BatchReader& reader)
+        : view_(view), batch_blocks_(batch_blocks), reader_(reader) {}
 
-    Scratch& scratch() { return scratch_; }
     bool appendix_found() const { return cut_; }
 
+    // The body begins: `root` and `body` are the part's, alive in the stream while the body
+    // is read (each batch's document copies them).
+    void begin(const xmlNode* root, const xmlNode* body) {
+        root_ = root;
+        body_ = body;
+        scratch_ = fresh_scratch();
+    }
+
     // A revision mark was found outside the blocks, where no view changes anything.
-    void note_marks() { marks_found(); }
+    void note_marks() { marks_noted_ = true; }
 
     // After the appendix: the next body element is neither section properties nor a row.
     void pass_over() { tail_.reset(); }
 
-    // Takes the next body block, a copy in the scratch document outside its tree.
+    // Takes a copy of the next body block `block` (an element of the part at depth 3).
+    void add(const xmlNode* block) {
+        if (batched_ > 0 && !pending_ && !tail_ && (batched_ >= batch_blocks_ || cut_)) {
+            hand_on(false);
+        }
+        add(package::XmlNodeList(scratch_->copy(block, true, 3)));
+    }
+
+    // Ends the body: the last batch handed on. Call once, after the whole part was streamed.
+    void close() {
+        if (pending_) {
+            finish(std::move(pending_));
+        }
+        hand_on(true);
+    }
+
+  private:
+    std::unique_ptr<Scratch> fresh_scratch() const {
+        auto s = std::make_unique<Scratch>();
+        s->root = s->copy(root_, false, 1);
+        xmlDocSetRootElement(s->doc.get(), s->root);
+        s->body = s->copy(body_, false, 2);
+        xmlAddChild(s->root, s->body);
+        return s;
+    }
+
+    void hand_on(bool last) {
+        Batch batch{std::move(scratch_), last ? std::move(tail_) : package::XmlNodeList(),
+                    marks_noted_, last};
+        batched_ = 0;
+        reader_.read(batch);
+        if (!last) {
+            scratch_ = fresh_scratch();
+        }
+    }
+
+    // Takes the next body block, a copy in the batch's document outside its tree.
     void add(package::XmlNodeList owned) {
         xmlNode* block = owned.get();
         // Rows go first, everywhere: a removed row of the body is no neighbour for the joins
@@ -286,29 +449,6 @@ class ViewPass {
         finish(std::move(owned));
     }
 
-    // Ends the body: the last paragraphs read and given. Call once, after the whole part was
-    // streamed.
-    void close() {
-        if (pending_) {
-            finish(std::move(pending_));
-        }
-        flush();
-        if (tail_) {
-            xmlAddChild(scratch_.body, tail_.release());
-        }
-        if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch_.doc.get())) {
-            marks_found();
-        }
-        out_.settle(marks_);
-    }
-
-  private:
-    // A revision mark anywhere: every paragraph is read through revisions.
-    void marks_found() {
-        marks_ = true;
-        out_.settle(true);
-    }
-
     // After the appendix only the last element of the body stays, and only when it holds
     // the section properties (it counts for the decision whether to read through revisions).
     void keep_tail(package::XmlNodeList block) {
@@ -319,88 +459,41 @@ class ViewPass {
     }
 
     // A block whose joins are done: the appendix's first paragraph starts the cut, any
-    // other block enters the batch for the reader.
+    // other block enters the batch.
     void finish(package::XmlNodeList owned) {
         xmlNode* block = owned.get();
         if (is_appendix_start(block)) {
             cut_ = true;
-            flush();
             return;
         }
         if (is_text_box(block)) {
             return;
         }
         remove_text_boxes(block);
-        xmlAddChild(scratch_.body, owned.release());
-        if (++batched_ >= batch_blocks_) {
-            flush();
-        }
-    }
-
-    // Reads the finished blocks of the scratch body and frees them.
-    void flush() {
-        if (batched_ == 0) {
-            return;
-        }
-        batched_ = 0;
-        xmlNode* body = scratch_.body;
-        if (body->children != nullptr) {
-            package::insert_before(body->children, sentinel(body));
-        } else {
-            xmlAddChild(body, sentinel(body));
-        }
-        xmlAddChild(body, sentinel(body));
-
-        if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch_.doc.get())) {
-            marks_found();
-        }
-        extract::docx::Document doc;
-        doc.main = std::move(scratch_.doc);
-        doc.body = body;
-        struct GiveBack {
-            extract::docx::Document& doc;
-            Scratch& scratch;
-            ~GiveBack() { scratch.doc = std::move(doc.main); }
-        } give_back{doc, scratch_};
-
-        const std::string_view mode = revision_mode(view_);
-        std::vector<std::string> read =
-            unbracket(extract::detail::read_docx_body(doc, true, mode, false).paragraphs, file_);
-        if (!marks_) {
-            // Until a mark is met anywhere it is open which reading applies: the plain
-            // texts that differ are kept to replace the others at the end.
-            std::vector<std::string> plain = unbracket(
-                extract::detail::read_docx_body(doc, false, mode, false).paragraphs, file_);
-            if (plain.size() != read.size()) {
-                throw_unreadable(file_);
-            }
-            for (std::size_t i = 0; i < read.size(); ++i) {
-                std::optional<std::string> differs;
-                if (plain[i] != read[i]) {
-                    differs = std::move(plain[i]);
-                }
-                out_.add(std::move(read[i]), std::move(differs));
-            }
-        } else {
-            for (std::string& paragraph : read) {
-                out_.add(std::move(paragraph), std::nullopt);
-            }
-        }
-        while (body->children != nullptr) {
-            package::remove_node(body->children);
-        }
+        xmlAddChild(scratch_->body, owned.release());
+        ++batched_;
     }
 
     View view_;
     std::size_t batch_blocks_;
-    const fs::path& file_;
-    Scratch scratch_;  // declared before the blocks it owns outside its tree
+    BatchReader& reader_;
+    const xmlNode* root_ = nullptr;
+    const xmlNode* body_ = nullptr;
+    std::unique_ptr<Scratch> scratch_;  // declared before the blocks it owns outside its tree
     package::XmlNodeList pending_;
     package::XmlNodeList tail_;
     bool cut_ = false;
-    bool marks_ = false;
+    bool marks_noted_ = false;
     std::size_t batched_ = 0;
-    ViewOutput out_;
+};
+
+// One view over the stream: its batches made and read.
+struct ViewRoad {
+    BatchReader reader;
+    ViewPass pass;
+
+    ViewRoad(View view, std::size_t batch_blocks, const fs::path& file, const ParagraphSink& sink)
+        : reader(view, file, sink), pass(view, batch_blocks, reader) {}
 };
 
 // xmlStructuredErrorFunc: notes that the parser reported something (an error, also one it
@@ -427,7 +520,7 @@ class StreamPass {
     StreamPass(const fs::path& file, std::size_t batch_blocks, const std::vector<ViewJob>& views)
         : file_(file) {
         for (const ViewJob& job : views) {
-            views_.push_back(std::make_unique<ViewPass>(job.view, batch_blocks, file, *job.sink));
+            views_.push_back(std::make_unique<ViewRoad>(job.view, batch_blocks, file, *job.sink));
         }
     }
 
@@ -459,8 +552,8 @@ class StreamPass {
         }
         bool appendix_found = false;
         for (const auto& view : views_) {
-            view->close();
-            appendix_found = view->appendix_found();
+            view->pass.close();
+            appendix_found = view->pass.appendix_found();
         }
         return appendix_found;
     }
@@ -506,7 +599,7 @@ class StreamPass {
                 // element is looked at): anything else is passed over unexpanded, so that a
                 // long appendix is never held (speedup; same result).
                 for (const auto& view : views_) {
-                    view->pass_over();
+                    view->pass.pass_over();
                 }
                 status = xmlTextReaderNext(reader);
                 continue;
@@ -535,18 +628,18 @@ class StreamPass {
             throw StreamRefused{};
         }
         root_seen_ = true;
-        for (Scratch* s : scratches()) {
-            s->root = s->copy(root, false, 1);
-            xmlDocSetRootElement(s->doc.get(), s->root);
-        }
+        root_ = root;
+        probe_.root = probe_.copy(root, false, 1);
+        xmlDocSetRootElement(probe_.doc.get(), probe_.root);
     }
 
     void enter_body(const xmlNode* body, bool empty) {
         body_seen_ = true;
-        for (Scratch* s : scratches()) {
-            s->body_scope = s->ns.size();
-            s->body = s->copy(body, false, 2);
-            xmlAddChild(s->root, s->body);
+        probe_.body_scope = probe_.ns.size();
+        probe_.body = probe_.copy(body, false, 2);
+        xmlAddChild(probe_.root, probe_.body);
+        for (const auto& view : views_) {
+            view->pass.begin(root_, body);
         }
         in_body_ = !empty;
         if (empty) {
@@ -556,9 +649,7 @@ class StreamPass {
 
     void leave_body() {
         in_body_ = false;
-        for (Scratch* s : scratches()) {
-            s->ns.resize(s->body_scope);
-        }
+        probe_.ns.resize(probe_.body_scope);
     }
 
     // A child of the body: an element goes to every view; other markup counts only for the
@@ -566,7 +657,7 @@ class StreamPass {
     void take_block(const xmlNode* block) {
         if (block->type == XML_ELEMENT_NODE) {
             for (const auto& view : views_) {
-                view->add(package::XmlNodeList(view->scratch().copy(block, true, 3)));
+                view->pass.add(block);
             }
         } else if (is_markup_node(block) && probe_marks(block, 3)) {
             note_marks();
@@ -582,13 +673,13 @@ class StreamPass {
 
     void note_marks() {
         for (const auto& view : views_) {
-            view->note_marks();
+            view->pass.note_marks();
         }
     }
 
     bool past_appendix() const {
         return std::all_of(views_.begin(), views_.end(),
-                           [](const auto& view) { return view->appendix_found(); });
+                           [](const auto& view) { return view->pass.appendix_found(); });
     }
 
     // True when the node would make the reader read through revisions: the scan of
@@ -609,17 +700,10 @@ class StreamPass {
         return marks;
     }
 
-    std::vector<Scratch*> scratches() {
-        std::vector<Scratch*> all{&probe_};
-        for (const auto& view : views_) {
-            all.push_back(&view->scratch());
-        }
-        return all;
-    }
-
     const fs::path& file_;
-    std::vector<std::unique_ptr<ViewPass>> views_;
+    std::vector<std::unique_ptr<ViewRoad>> views_;
     Scratch probe_;
+    const xmlNode* root_ = nullptr;
     bool root_seen_ = false;
     bool body_seen_ = false;
     bool in_body_ = false;

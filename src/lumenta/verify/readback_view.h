@@ -64,7 +64,7 @@ ReadBack read_back_tree(const std::filesystem::path& redline);
 // Thrown where the stream meets input it does not take; the tree road reads the part then.
 struct StreamRefused {};
 
-// The main part streamed, at most `batch_blocks` body blocks held per view; both views in one
+// The main part streamed, at most `batch_blocks` body blocks per batch; both views in one
 // pass, or one pass each on two threads (the rejected view's sink is then called from the
 // second). Returns whether the appendix was found. The sinks may have taken paragraphs when
 // it throws.
