@@ -189,6 +189,16 @@ PreparedFonts& prepared_fonts(PangoContext* context) {
     return *prepared;
 }
 
+// Whether pango can lay out a line without runs for `text`: an empty text, or one that holds a
+// paragraph separator (line feed, carriage return, U+2029; U+2028 and U+0085 too, to be safe)
+// that can begin or end an empty line. A line that wraps is never empty.
+bool may_have_empty_line(std::string_view text) {
+    return text.empty() || text.find_first_of("\n\r") != std::string_view::npos ||
+           text.find("\xE2\x80\xA8") != std::string_view::npos ||
+           text.find("\xE2\x80\xA9") != std::string_view::npos ||
+           text.find("\xC2\x85") != std::string_view::npos;
+}
+
 // Pango computes the metrics of a font for a language once and keeps them in the font. While
 // it computes them it sets a flag of its own for the whole process, and any other thread that
 // computes the metrics of a font meanwhile leaves out the derived ones: the approximate
@@ -199,7 +209,9 @@ PreparedFonts& prepared_fonts(PangoContext* context) {
 // Therefore every font the layout will use gets its metrics here, one thread at a time,
 // before the layout shapes: the layout itself then only reads them. The fonts are those of
 // the layout's text itemised as the layout itemises it (its attributes after its font
-// description), and the font description's own font (the height of an empty layout).
+// description), and, when the layout can have an empty line, the font description's own font
+// (pango measures an empty line with it; looked up for every layout, it is one more font for
+// fontconfig to resolve on every font map).
 // A font listed in the context's PreparedFonts for the language has its metrics already and
 // is passed over (speed-up: the lock is taken only for fonts not met before on the context,
 // so the threads rarely wait for each other; the metrics are the same either way).
@@ -227,7 +239,7 @@ void prepare_fonts(PangoLayout* layout, const PangoFontDescription* desc) {
         const auto* item = static_cast<PangoItem*>(i->data);
         note(item->analysis.font, item->analysis.language);
     }
-    {
+    if (may_have_empty_line(std::string_view(text, static_cast<std::size_t>(length)))) {
         const std::unique_ptr<PangoFont, GObjectDeleter> own(
             pango_context_load_font(context, desc));
         note(own.get(), pango_context_get_language(context));
