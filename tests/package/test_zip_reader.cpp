@@ -274,6 +274,15 @@ TEST(ZipReader, UnpackWritesEveryEntryBelowTheFolder) {
     EXPECT_EQ(again.entries()[0].name, "[Content_Types].xml");
     EXPECT_EQ(again.entries()[1].name, "word/_rels/document.xml.rels");
     EXPECT_EQ(again.read("word/document.xml"), "<d/>");
+
+    // bytes in memory take the place of a file, or add one
+    zip_folder(target, dir / "c.zip", lumenta::util::IfTaken::replace, std::nullopt,
+               {{"word/document.xml", "<neu/>"}, {"word/extra.xml", "<x/>"}});
+    const ZipReader third(dir / "c.zip");
+    ASSERT_EQ(third.entries().size(), 4u);
+    EXPECT_EQ(third.read("word/document.xml"), "<neu/>");
+    EXPECT_EQ(third.read("word/extra.xml"), "<x/>");
+    EXPECT_EQ(slurp(target / "word" / "document.xml"), "<d/>");
 }
 
 TEST(ZipReader, UnpackRefusesEscapingNamesAndSymlinks) {

@@ -137,6 +137,9 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
 
     auto old_read = std::async(std::launch::async, [&job] { return read_old(job.old_path); });
     detail::NativePackage revised = detail::extract_docx_native(job.new_path);
+    // The ids of the revised parts, as they are on disk, are read while the comparison runs.
+    auto largest_id = std::async(std::launch::async,
+                                 [&revised] { return detail::largest_id(revised.folder.path()); });
     OldSide old = old_read.get();
     xmlNode* root = package::root_element(revised.document);
 
@@ -144,7 +147,7 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
     outcome.result = engine::compare(old.texts, revised.texts, job.options);
 
     detail::Ids ids;
-    ids.value = std::max(ids.value, detail::largest_id(revised.folder.path()));
+    ids.value = std::max(ids.value, largest_id.get());
     const detail::Revision rev{&ids, job.author, job.author,
                                output_docx::detail::revision_date(job.now), flat};
 
@@ -175,10 +178,11 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
 
     const std::string appendix = prepare_appendix(root, revised.folder.path(), outcome.result,
                                                   outcome.unmarked_paragraphs.size(), job);
-    package::write_part_file(revised.folder.path() / "word" / "document.xml",
-                             main_part_with_appendix(revised.document.get(), appendix));
-    outcome.path =
-        package::zip_folder(revised.folder.path(), job.output_path, job.if_taken, job.now);
+    std::vector<package::ZipEntry> main_part;
+    main_part.push_back(
+        {"word/document.xml", main_part_with_appendix(revised.document.get(), appendix)});
+    outcome.path = package::zip_folder(revised.folder.path(), job.output_path, job.if_taken,
+                                       job.now, std::move(main_part));
     if (!outcome.unmarked_paragraphs.empty()) {
         outcome.notes.push_back(unmarked_note(outcome.unmarked_paragraphs.size()));
     }

@@ -28,7 +28,8 @@ std::string utf8_name(const std::filesystem::path& relative) {
 
 std::filesystem::path zip_folder(const std::filesystem::path& folder,
                                  const std::filesystem::path& path, util::IfTaken if_taken,
-                                 std::optional<std::chrono::system_clock::time_point> mtime) {
+                                 std::optional<std::chrono::system_clock::time_point> mtime,
+                                 std::vector<ZipEntry> in_memory) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(folder, ec);
@@ -41,10 +42,17 @@ std::filesystem::path zip_folder(const std::filesystem::path& folder,
         throw PackageError("Der Ordner \"" + folder.string() + "\" kann nicht gelesen werden (" +
                            ec.message() + ").");
     }
-    std::vector<ZipEntry> entries;
-    entries.reserve(files.size());
+    std::vector<ZipEntry> entries = std::move(in_memory);
+    for (auto& entry : entries) {
+        entry.mtime = mtime;
+    }
+    entries.reserve(entries.size() + files.size());
     for (const auto& relative : files) {
-        entries.push_back({utf8_name(relative), read_file(folder / relative), mtime});
+        std::string name = utf8_name(relative);
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&name](const ZipEntry& e) { return e.name == name; })) {
+            entries.push_back({std::move(name), read_file(folder / relative), mtime});
+        }
     }
     std::sort(entries.begin(), entries.end(), [](const ZipEntry& a, const ZipEntry& b) {
         const bool a_first = a.name == "[Content_Types].xml";

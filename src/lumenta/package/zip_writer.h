@@ -66,10 +66,13 @@ void replace_zip_entry(const std::filesystem::path& path, const StreamedEntry& e
 // named by its path relative to the folder with "/" as separator. "[Content_Types].xml"
 // comes first, the other files follow in sorted name order. Symbolic links are not followed
 // and not stored. Returns the path written. Throws PackageError when the folder cannot be read
-// or the file written. `mtime`, when given, is every entry's modification time.
+// or the file written. `mtime`, when given, is every entry's modification time. The bytes of
+// `in_memory` (their names in the same form) take the place of the files of those names, which
+// need not exist and are not read.
 std::filesystem::path zip_folder(
     const std::filesystem::path& folder, const std::filesystem::path& path,
     util::IfTaken if_taken = util::IfTaken::replace,
-    std::optional<std::chrono::system_clock::time_point> mtime = std::nullopt);
+    std::optional<std::chrono::system_clock::time_point> mtime = std::nullopt,
+    std::vector<ZipEntry> in_memory = {});
 
 }  // namespace lumenta::package
