@@ -119,12 +119,21 @@ TEST(PdfAgreement, WordsAgreeWithPdftotext) {
     const double median = figures[figures.size() / 2];
     std::printf("median %.2f %% over %zu files (body text, repeated headers and footers out)\n",
                 median * 100, figures.size());
-    // Files read table by table row, with margin notes read as a column of their own, with
-    // rotated text read where it stands, or with sidebars and forms laid out differently
-    // from pdftotext's reading order, stay lower by design, and so do files whose
-    // duplicated glyphs we read once; this floor guards the figure reached. Leaving the
-    // headers and footers out of both readings lowers some files a little: they are words
-    // that both read alike.
+    // Files whose reading differs from pdftotext's by design stay lower; this floor guards the
+    // figure reached. Tables are read row by row, where pdftotext reads them column by column
+    // or cell by cell: nics-background-checks, issue-90 (spreadsheets), issue-71 (ruled and
+    // shaded tables, and an OCR layer over its charts), AutoCad (the torque table),
+    // testPDF_XFA (the form's table of teachers, rooms and pupils; it counts twice, two
+    // copies of one file), list-item-example (a two-by-two table of modules whose cells
+    // pdftotext interleaves), issue-316 (tables III and IV). Columns are read column by
+    // column where pdftotext mixes them: failure-after-repair (the key points of page 50,
+    // and the tilted exercise poster of page 35, which we read upright panel by panel and
+    // pdftotext in broken pieces), pr-00530-ml-lines (a paragraph of the middle column that
+    // pdftotext moves to the end), la-precinct (four columns ruled apart). Diagrams read box
+    // by box: GeoBase (UML). multipage is an OCR layer over a chart with boxes many lines
+    // high. Duplicated glyphs are read once and ligatures resolved. Leaving the headers and
+    // footers out of both readings lowers some files a little: they are words that both
+    // read alike.
     EXPECT_GE(median, 0.93);
 }
 

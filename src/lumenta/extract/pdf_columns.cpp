@@ -180,6 +180,22 @@ bool accept_band(const std::vector<LineSpans>& lines, const Band& band, double x
 
 }  // namespace
 
+std::vector<PdfLine> column_dividers(const std::vector<PdfLine>& rules, double page_width) {
+    constexpr double MIN_LENGTH = 36.0;  // points
+    constexpr std::size_t MAX_DIVIDERS = 64;
+    std::vector<PdfLine> out;
+    for (const PdfLine& r : rules) {
+        if (r.x1 - r.x0 < 1.0 && r.bottom - r.top >= MIN_LENGTH && r.x0 > 0 && r.x1 < page_width) {
+            if (out.size() == MAX_DIVIDERS)
+                return {};
+            out.push_back(r);
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const PdfLine& a, const PdfLine& b) { return a.x0 < b.x0; });
+    return out;
+}
+
 double gutter_gap(double size) {
     return std::max(7.0, 0.8 * size);
 }
@@ -287,10 +303,8 @@ std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& line
     }
     // A long vertical rule is a candidate where it stands (a divider between columns set
     // closer than a gutter's width).
-    for (const PdfLine& r : rules) {
-        if (r.x1 - r.x0 < 1.0 && r.bottom - r.top >= MIN_DIVIDER && r.x0 > 0 && r.x0 < page_width)
-            candidates.push_back({(r.x0 + r.x1) / 2, true, r.top, r.bottom});
-    }
+    for (const PdfLine& r : column_dividers(rules, page_width))
+        candidates.push_back({(r.x0 + r.x1) / 2, true, r.top, r.bottom});
     for (const Candidate& cand : candidates) {
         const double x = cand.x;
         const auto blocked = [&](const LineSpans& line) {

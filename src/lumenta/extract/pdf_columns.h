@@ -25,9 +25,11 @@ struct LineSpans {
 // The smallest gap between text that can be a gutter, in points, for a line of that size.
 double gutter_gap(double size);
 
-// A vertical rule at least this long, in points, is a column divider: it parts the text on
-// its two sides as a gutter does, however close (LineSpans split there too).
-constexpr double MIN_DIVIDER = 36.0;
+// The column dividers among a page's rules, sorted by x: vertical rules at least 36 pt long
+// on the page. A divider parts the text on its two sides as a gutter does, however close
+// (LineSpans split there too). A page with more than 64 of them holds a drawing and gives
+// none.
+std::vector<PdfLine> column_dividers(const std::vector<PdfLine>& rules, double page_width);
 
 // For each line (given top to bottom), the x positions of the gutters that split it into
 // columns, ascending; empty for a line that is read whole. A run of consecutive lines that
@@ -36,9 +38,11 @@ constexpr double MIN_DIVIDER = 36.0;
 // those lines must end near the gutter (prose that fills its column, not a label followed
 // by a value). A side that stands only beside lines of the other, where the other also has
 // lines of its own and its part of the shared lines is split into cells, is the last column
-// of a table and no gutter (its rows read whole). A horizontal rule across the gutter between
-// two lines, over or under text of one of them, ends the run (a stroke that parts no text
-// belongs to a drawing).
+// of a table and no gutter (its rows read whole). A column divider is a candidate gutter
+// where it stands, for the lines beside it, when each side has lines of its own; a ruled
+// column may then take less than a quarter of the width. A horizontal rule across the
+// gutter between two lines, over or under text of one of them, ends the run (a stroke that
+// parts no text belongs to a drawing).
 // Linear in the number of spans (times the page width in points, bounded).
 std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& lines,
                                               const std::vector<PdfLine>& rules, double page_width);

@@ -765,18 +765,6 @@ std::vector<LineFragment> pdf_chars_to_line_fragments(const std::vector<PdfChar>
 
 namespace {
 
-// The page's vertical rules long enough to divide columns, sorted by x.
-std::vector<PdfLine> column_dividers(const std::vector<PdfLine>& rules) {
-    std::vector<PdfLine> out;
-    for (const PdfLine& r : rules) {
-        if (r.x1 - r.x0 < 1.0 && r.bottom - r.top >= MIN_DIVIDER)
-            out.push_back(r);
-    }
-    std::sort(out.begin(), out.end(),
-              [](const PdfLine& a, const PdfLine& b) { return a.x0 < b.x0; });
-    return out;
-}
-
 // Whether one of `dividers` (sorted by x) stands between x0 and x1 over the height mid.
 bool divided(const std::vector<PdfLine>& dividers, double x0, double x1, double mid) {
     auto it = std::lower_bound(dividers.begin(), dividers.end(), x0,
@@ -969,7 +957,7 @@ std::vector<TextBlock> pdf_page_blocks(const PdfPage& page) {
         std::stable_sort(line.begin(), line.end(),
                          [](const CharRef& a, const CharRef& b) { return a.ch->x0 < b.ch->x0; });
     }
-    const std::vector<PdfLine> dividers = column_dividers(page.lines);
+    const std::vector<PdfLine> dividers = column_dividers(page.lines, page.width);
     std::vector<LineSpans> spans = line_spans(lines, dividers);
     // Notes in the margins beside the text column leave their lines; the left margin is
     // read before the page's text, the right one after it.
