@@ -292,6 +292,14 @@ struct Case {
     std::string body;
 };
 
+std::string repeated(const std::string& xml, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += xml;
+    }
+    return all;
+}
+
 std::vector<Case> body_cases() {
     return {
         {"plain paragraphs, empty ones at both ends and inside",
@@ -338,6 +346,10 @@ std::vector<Case> body_cases() {
         {"a revision after many paragraphs: every batch through revisions",
          PLAIN_DIFFERS + p(run("a")) + p(run("b")) + PLAIN_DIFFERS + p(run("c")) + p(ins("d")) +
              SECT},
+        {"a revision after more paragraphs than wait unread: the first read both ways",
+         repeated(PLAIN_DIFFERS + p(run("a")), 7) + p(ins("d")) + PLAIN_DIFFERS + SECT},
+        {"no revision in more paragraphs than wait unread: the plain reading",
+         repeated(PLAIN_DIFFERS + p("") + p(run("a")), 5) + SECT},
         {"after the appendix, section properties with a mark as the last element",
          PLAIN_DIFFERS + appendix() + p(run("x")) + table(row("", cell(p(run("t"))))) +
              SECT_MARKED},

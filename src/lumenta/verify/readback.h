@@ -27,7 +27,8 @@ struct ReadBack {
 //
 // Memory: the main part is read as a stream, and only a bounded batch of the body's blocks
 // (paragraphs, tables, content controls) is held at a time, as a small tree per view that the
-// reader reads in place; one block is never split, so a single table is held whole. With two
+// reader reads in place (until the first revision mark, up to nine batches, so that each is
+// read once); one block is never split, so a single table is held whole. With two
 // cores or more the two views are read at the same time, one stream pass each (see
 // detail::ViewsAtOnce).
 // A main part the stream does not take (a document type declaration, entity references, a

@@ -260,53 +260,68 @@ struct Batch {
     bool last = false;         // the body ends with this batch
 };
 
-// The reading of a view's batches, in order: each read by the DOCX reader and its paragraphs
-// given to the view's output.
+// The reading of a view's batches, in order, each read by the DOCX reader and its paragraphs
+// given to the view's output. Whether a view is read through revisions depends on a mark
+// anywhere in the part: while none is known, up to HELD_BATCHES batches wait unread, so that
+// a mark in a later one, or the end of the body without one, decides their reading and each
+// is read once (speed: a document whose first change comes late is not read twice up to it).
+// A batch pushed out before that is read both ways, and the output holds its readings until
+// the end decides.
 class BatchReader {
   public:
+    static constexpr std::size_t HELD_BATCHES = 8;
+
     BatchReader(View view, const fs::path& file, const ParagraphSink& sink)
         : view_(view), file_(file), out_(sink) {}
 
-    // Reads the batch's blocks; they stay in its document, to be freed with it.
-    void read(Batch& batch) {
-        if (batch.marks_noted && !marks_) {
-            marks_found();
+    void take(Batch batch) {
+        const bool last = batch.last;
+        if (!marks_ && (batch.marks_noted || holds_marks(batch))) {
+            marks_ = true;
+            out_.settle(true);
         }
-        read_blocks(*batch.scratch);
-        if (batch.last) {
-            Scratch& scratch = *batch.scratch;
-            while (scratch.body->children != nullptr) {
-                package::remove_node(scratch.body->children);
+        held_.push_back(std::move(batch));
+        if (marks_ || last) {
+            const Reading reading = marks_ ? Reading::revisions : Reading::plain;
+            for (; !held_.empty(); held_.pop_front()) {
+                read_blocks(*held_.front().scratch, reading);
             }
-            if (batch.tail) {
-                xmlAddChild(scratch.body, batch.tail.release());
-            }
-            if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch.doc.get())) {
-                marks_found();
-            }
+        } else if (held_.size() > HELD_BATCHES) {
+            read_blocks(*held_.front().scratch, Reading::both);
+            held_.pop_front();
+        }
+        if (last) {
             out_.settle(marks_);
         }
     }
 
   private:
-    // A revision mark anywhere: every paragraph is read through revisions.
-    void marks_found() {
-        marks_ = true;
-        out_.settle(true);
+    enum class Reading { revisions, plain, both };
+
+    // The batch's document, with the body's last element after the appendix when it is the
+    // last batch, holds a revision mark.
+    static bool holds_marks(Batch& batch) {
+        Scratch& scratch = *batch.scratch;
+        if (!batch.tail) {
+            return extract::detail::docx_tree_has_tracked_changes(scratch.doc.get());
+        }
+        xmlNode* tail = batch.tail.release();
+        xmlAddChild(scratch.body, tail);
+        const bool marks = extract::detail::docx_tree_has_tracked_changes(scratch.doc.get());
+        xmlUnlinkNode(tail);
+        batch.tail.reset(tail);
+        return marks;
     }
 
-    // Reads the blocks of the scratch body, bracketed by sentinels.
-    void read_blocks(Scratch& scratch) {
+    // Reads the blocks of the scratch body, bracketed by sentinels, through revisions, plainly,
+    // or both ways (the plain texts that differ are kept to replace the others at the end).
+    void read_blocks(Scratch& scratch, Reading reading) {
         xmlNode* body = scratch.body;
         if (body->children == nullptr) {
             return;
         }
         package::insert_before(body->children, sentinel(body));
         xmlAddChild(body, sentinel(body));
-
-        if (!marks_ && extract::detail::docx_tree_has_tracked_changes(scratch.doc.get())) {
-            marks_found();
-        }
         extract::docx::Document doc;
         doc.main = std::move(scratch.doc);
         doc.body = body;
@@ -317,33 +332,33 @@ class BatchReader {
         } give_back{doc, scratch};
 
         const std::string_view mode = revision_mode(view_);
-        std::vector<std::string> read =
-            unbracket(extract::detail::read_docx_body(doc, true, mode, false).paragraphs, file_);
-        if (!marks_) {
-            // Until a mark is met anywhere it is open which reading applies: the plain
-            // texts that differ are kept to replace the others at the end.
-            std::vector<std::string> plain = unbracket(
-                extract::detail::read_docx_body(doc, false, mode, false).paragraphs, file_);
-            if (plain.size() != read.size()) {
-                throw_unreadable(file_);
-            }
-            for (std::size_t i = 0; i < read.size(); ++i) {
-                std::optional<std::string> differs;
-                if (plain[i] != read[i]) {
-                    differs = std::move(plain[i]);
-                }
-                out_.add(std::move(read[i]), std::move(differs));
-            }
-        } else {
+        std::vector<std::string> read = unbracket(
+            extract::detail::read_docx_body(doc, reading != Reading::plain, mode, false).paragraphs,
+            file_);
+        if (reading != Reading::both) {
             for (std::string& paragraph : read) {
                 out_.add(std::move(paragraph), std::nullopt);
             }
+            return;
+        }
+        std::vector<std::string> plain =
+            unbracket(extract::detail::read_docx_body(doc, false, mode, false).paragraphs, file_);
+        if (plain.size() != read.size()) {
+            throw_unreadable(file_);
+        }
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            std::optional<std::string> differs;
+            if (plain[i] != read[i]) {
+                differs = std::move(plain[i]);
+            }
+            out_.add(std::move(read[i]), std::move(differs));
         }
     }
 
     View view_;
     const fs::path& file_;
     bool marks_ = false;
+    std::deque<Batch> held_;  // unread while no mark is known
     ViewOutput out_;
 };
 
@@ -408,7 +423,7 @@ class ViewPass {
         Batch batch{std::move(scratch_), last ? std::move(tail_) : package::XmlNodeList(),
                     marks_noted_, last};
         batched_ = 0;
-        reader_.read(batch);
+        reader_.take(std::move(batch));
         if (!last) {
             scratch_ = fresh_scratch();
         }
