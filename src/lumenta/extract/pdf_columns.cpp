@@ -226,11 +226,12 @@ std::vector<std::vector<double>> find_gutters(const std::vector<LineSpans>& line
     // free too) parts where no more than half as many lines as at its freest bin leave it
     // free, when the parts lie a column of text apart, and each part gives its own
     // candidate.
+    // A candidate at x; at a divider, lines whose middle lies beyond its extent (top to
+    // bottom) are no part of its bands.
     struct Candidate {
         double x;
-        bool divider;                               // a divider stands at x
-        double top = -INFINITY, bottom = INFINITY;  // the divider's extent: lines beyond it
-                                                    // are no part of its bands
+        bool divider;
+        double top = -INFINITY, bottom = INFINITY;
     };
     std::vector<Candidate> candidates;
     struct Run {

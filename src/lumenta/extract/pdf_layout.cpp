@@ -837,9 +837,9 @@ bool holds_text_block(const std::vector<TextBlock>& blocks) {
 
 // Slanted characters among `turned` (refs into `straight`, the page's characters with
 // rotated runs laid down, index for index) that are set as a block of text, read as an
-// upright page each: the characters of one slant (within SLANT_STEP) are turned level about the
-// middle of their extent and read by pdf_page_blocks. Those refs leave `turned`; the others
-// stay, to be read as runs. Linear in the characters apart from the page reading.
+// upright page each: the characters of one slant (within SLANT_STEP) are turned level about
+// the middle of their extent and read by pdf_page_blocks. Those refs leave `turned`; the
+// others stay, to be read as runs. Linear in the characters apart from the page reading.
 std::vector<TextBlock> read_slanted_blocks(const PdfPage& page,
                                            const std::vector<PdfChar>& straight,
                                            std::vector<CharRef>& turned) {
@@ -882,9 +882,11 @@ std::vector<TextBlock> read_slanted_blocks(const PdfPage& page,
         std::vector<TextBlock> blocks = pdf_page_blocks(level);
         if (!holds_text_block(blocks))
             continue;
-        const std::size_t base = out.empty() ? 0 : out.back().region + 1;
+        std::size_t next_region = 0;
+        for (const TextBlock& b : out)
+            next_region = std::max(next_region, b.region + 1);
         for (TextBlock& b : blocks) {
-            b.region += base;
+            b.region += next_region;
             out.push_back(std::move(b));
         }
         taken.insert(taken.end(), indices.begin(), indices.end());
