@@ -134,6 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             {"a b c d"},
             {"a b c"}},
+        // A formula's runs and texts are not read, with revisions as without.
+        TextCase{"FormulaWithRevisions",
+                 para(run("Es gilt ") +
+                      "<m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                      "math\"><m:r><m:t>x=2</m:t></m:r></m:oMath>" +
+                      ins(run(" stets"))),
+                 true,
+                 {"Es gilt stets"},
+                 {"Es gilt"}},
         TextCase{"TableRowsPlain", para(run("vor")) + TABLE + para(run("nach")), false,
                  Paragraphs{"vor", "A\t\tB", "", "x y z", "nach"},
                  Paragraphs{"vor", "A\t\tB", "", "x y z", "nach"}},

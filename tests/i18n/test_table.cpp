@@ -248,20 +248,21 @@ TEST(Table, HoldsTheKeysCallersLookUp) {
         "cov_images",
         "cov_charts",
         "cov_objects",
+        "cov_formulas",
         "cov_unmarked",
         "cov_pdf_pages",
         "cov_pdf_pages_count",
         "cov_pdf_repeated",
     };
-    ASSERT_EQ(expected.size(), 153u);
+    ASSERT_EQ(expected.size(), 154u);
 
     const std::vector<Entry> entries = all_entries();
     std::multiset<std::string_view> keys;
     for (const Entry& entry : entries) {
         keys.insert(entry.key);
     }
-    EXPECT_EQ(entries.size(), 153u);
-    EXPECT_EQ(size(), 153u);
+    EXPECT_EQ(entries.size(), 154u);
+    EXPECT_EQ(size(), 154u);
     for (const std::string_view key : expected) {
         EXPECT_EQ(keys.count(key), 1u) << key;
         EXPECT_NE(find(key), nullptr) << key;
@@ -326,6 +327,7 @@ TEST(Table, GermanPlaceholdersAreTheOnesCallersFill) {
         {"cov_images", {"n"}},
         {"cov_charts", {"n"}},
         {"cov_objects", {"n"}},
+        {"cov_formulas", {"n"}},
         {"cov_unmarked", {"n"}},
         {"cov_pdf_pages", {"n", "p"}},
         {"cov_pdf_pages_count", {"n"}},

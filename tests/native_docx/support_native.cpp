@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* W_DECL =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
 constexpr const char* REL_BASE =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr const char* CT_BASE = "application/vnd.openxmlformats-officedocument.wordprocessingml.";

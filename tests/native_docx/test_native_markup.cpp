@@ -354,6 +354,24 @@ std::vector<Case> cases() {
                        std::string::npos)
                  << body;
          }},
+        {"AFormulaInAChangedParagraphSurvives",
+         "<w:p><w:r><w:t xml:space=\"preserve\">Es gilt </w:t></w:r><m:oMath><m:r><m:t>x=2</"
+         "m:t></m:r></m:oMath><w:r><w:t xml:space=\"preserve\"> im ganzen Vertrag.</w:t></w:r></"
+         "w:p>" +
+             SECT,
+         "<w:p><w:r><w:t xml:space=\"preserve\">Es gilt stets </w:t></w:r><m:oMath><m:r><m:t>x=2"
+         "</m:t></m:r></m:oMath><w:r><w:t xml:space=\"preserve\"> im ganzen Vertrag.</w:t></"
+         "w:r></w:p>" +
+             SECT,
+         {},
+         {},
+         [](const Written& w) {
+             const std::string body = body_before_appendix(w.document);
+             EXPECT_TRUE(std::regex_search(
+                 body, std::regex("stets</w:t></w:r></w:ins>.*<m:oMath><m:r><m:t>x=2</m:t></m:r></"
+                                  "m:oMath>.*im ganzen Vertrag")))
+                 << body;
+         }},
         {"LeadingTabStaysAFirstRunWithoutRevision",
          "<w:p><w:r><w:tab/><w:t>Alt</w:t></w:r></w:p>" + SECT,
          "<w:p><w:r><w:tab/><w:t>Neu</w:t></w:r></w:p>" + SECT,

@@ -34,6 +34,7 @@ fs::path write_docx(const fs::path& path, std::string_view body_xml,
         "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
         "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
         "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+        "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
         "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
     std::string rels =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "

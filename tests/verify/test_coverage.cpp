@@ -42,7 +42,8 @@ const std::string TEXT_BOX_AND_IMAGE =
     "<mc:Fallback><w:pict><w:txbxContent><w:p><w:r><w:t>Im Kasten</w:t></w:r></w:p>"
     "</w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>"
     "<w:p><w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic/></a:graphicData>"
-    "</a:graphic></wp:inline></w:drawing></w:r></w:p>";
+    "</a:graphic></wp:inline></w:drawing></w:r></w:p>"
+    "<w:p><m:oMathPara><m:oMath><m:r><m:t>x=2</m:t></m:r></m:oMath></m:oMathPara></w:p>";
 
 // A PDF whose first page has text and whose second page is one picture.
 fs::path write_scanned_pdf(const fs::path& path) {
@@ -86,6 +87,7 @@ TEST(ScanDocx, CountsNotesCommentsHeadersBoxesAndImagesOnce) {
     EXPECT_EQ(c.text_boxes, 1u) << "the fallback copy is the same box";
     EXPECT_EQ(c.images, 1u);
     EXPECT_EQ(c.charts, 0u);
+    EXPECT_EQ(c.formulas, 1u);
     EXPECT_EQ(lumenta::verify::scan_docx(dir.path() / "missing.docx").comments, 0u);
 }
 
@@ -116,13 +118,13 @@ TEST(Coverage, DocxAndScannedPdfInBothLanguages) {
     EXPECT_EQ(
         de[0],
         "Ursprungsdokument: Fuß- und Endnoten (2); Kommentare (1); Textfelder und Formen (1); "
-        "Bilder (1)");
+        "Bilder (1); Formeln (1)");
     EXPECT_EQ(de[1], "Vergleichsdokument: Seiten ohne Textebene (1; Seite 2)");
     EXPECT_EQ(de[2], "Hinweis zum Vergleichsdokument: " + new_doc.warnings.front());
     const auto en = block_lines(items, "en");
     EXPECT_EQ(en[0],
               "Original document: footnotes and endnotes (2); comments (1); text boxes and shapes "
-              "(1); images (1)");
+              "(1); images (1); formulas (1)");
     EXPECT_EQ(en[1], "Revised document: pages without a text layer (1; page 2)");
 }
 

@@ -117,6 +117,8 @@ std::string item_text(const CoverageItem& item, std::string_view lang) {
             return tr("cov_charts", lang, n);
         case Omission::embedded_objects:
             return tr("cov_objects", lang, n);
+        case Omission::formulas:
+            return tr("cov_formulas", lang, n);
         case Omission::unmarked_fields:
             return tr("cov_unmarked", lang, n);
         case Omission::pdf_pages_without_text:

@@ -62,6 +62,7 @@ enum class Omission {
     images,
     charts,
     embedded_objects,
+    formulas,
     unmarked_fields,         // changed paragraphs with fields, left unmarked (native mode)
     pdf_pages_without_text,  // `pages` lists them
     pdf_repeated_lines,      // repeated header or footer lines removed from a PDF

@@ -42,6 +42,8 @@ const char* omission_name(appendix::Omission kind) {
             return "charts";
         case Omission::embedded_objects:
             return "embedded_objects";
+        case Omission::formulas:
+            return "formulas";
         case Omission::unmarked_fields:
             return "unmarked_fields";
         case Omission::pdf_pages_without_text:

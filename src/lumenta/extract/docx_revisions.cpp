@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "lumenta/extract/docx_detail.h"
+#include "lumenta/package/ooxml.h"
 #include "lumenta/package/xml_walk.h"
 #include "lumenta/text/unicode.h"
 
@@ -13,6 +14,12 @@ namespace {
 constexpr std::string_view REVISION_MARKS[] = {"<w:ins ",    "<w:del ",       "<w:moveFrom ",
                                                "<w:moveTo ", "<w:rPrChange ", "<w:pPrChange "};
 
+// Elements the walk reads: any but a formula's (its runs and texts have the local names of
+// WordprocessingML's, and where no revision is read, no formula is read either).
+bool walked(const xmlNode* node) {
+    return package::is_element(node) && package::namespace_uri(node) != package::M_NS;
+}
+
 struct RevisionWalk {
     bool take_insertions;
     bool take_deletions;
@@ -21,7 +28,7 @@ struct RevisionWalk {
     // Every t/delText/tab/br/cr below a run, at any depth, in document order.
     void run_pieces(const xmlNode* node) {
         for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
-            if (!package::is_element(c)) {
+            if (!walked(c)) {
                 continue;
             }
             const std::string_view name = package::local_name(c);
@@ -40,7 +47,7 @@ struct RevisionWalk {
     // deletion is left out in either mode.
     void walk(const xmlNode* node, bool in_insertion, bool in_deletion) {
         for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
-            if (!package::is_element(c)) {
+            if (!walked(c)) {
                 continue;
             }
             const std::string_view name = package::local_name(c);

@@ -330,6 +330,17 @@ constexpr std::array ENTRIES = {
         .pl = "obiekty osadzone ({n})",
         .tr = "gömülü nesneler ({n})",
     }},
+    Entry{"cov_formulas", {
+        .de = "Formeln ({n})",
+        .en = "formulas ({n})",
+        .fr = "formules ({n})",
+        .it = "formule ({n})",
+        .es = "fórmulas ({n})",
+        .pt = "fórmulas ({n})",
+        .nl = "formules ({n})",
+        .pl = "wzory ({n})",
+        .tr = "formüller ({n})",
+    }},
     Entry{"cov_unmarked", {
         .de = "geänderte Absätze mit Feldfunktionen, nicht markiert ({n})",
         .en = "changed paragraphs with fields, left unmarked ({n})",

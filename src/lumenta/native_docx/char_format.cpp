@@ -24,10 +24,13 @@ bool is_inline_keeper(const xmlNode* c) {
                         "continuationSeparator", "pgNum"});
 }
 
-// Paragraph-level marks whose partner may stand in another paragraph.
-bool is_range_mark(const xmlNode* c) {
+// Paragraph-level content that must survive a rebuild of its paragraph and stays outside any
+// run: marks whose partner may stand in another paragraph, and formulas (whose text the
+// comparison does not read).
+bool is_paragraph_keeper(const xmlNode* c) {
     return is_w_any(c, {"bookmarkStart", "bookmarkEnd", "commentRangeStart", "commentRangeEnd",
-                        "permStart", "permEnd"});
+                        "permStart", "permEnd"}) ||
+           is_element(c, package::M_NS, "oMath") || is_element(c, package::M_NS, "oMathPara");
 }
 
 struct RawItem {
@@ -67,7 +70,7 @@ struct Collector {
             }
             if (is_w(c, "r")) {
                 run(c, deleted);
-            } else if (keep_inline && !deleted && is_range_mark(c)) {
+            } else if (keep_inline && !deleted && is_paragraph_keeper(c)) {
                 items.push_back({0, nullptr, c, false});
             } else {
                 below(c, deleted || is_w(c, "del") || is_w(c, "moveFrom"));

@@ -15,6 +15,8 @@ inline constexpr std::string_view R_NS =
 inline constexpr std::string_view WP_NS =
     "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 inline constexpr std::string_view A_NS = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr std::string_view M_NS =
+    "http://schemas.openxmlformats.org/officeDocument/2006/math";
 inline constexpr std::string_view MC_NS =
     "http://schemas.openxmlformats.org/markup-compatibility/2006";
 inline constexpr std::string_view XML_NS = "http://www.w3.org/XML/1998/namespace";

@@ -103,8 +103,8 @@ void scan_main(const package::ZipReader& zip, DocxContent& c) {
         const std::string bytes = zip.read(MAIN);
         // Every element counted below has one of these local names, and no escaping can hide
         // a name: a main part that holds none of them (most documents) is not parsed.
-        constexpr std::string_view NAMES[] = {"wsp",       "txbxContent", "pic",
-                                              "imagedata", "chart",       "object"};
+        constexpr std::string_view NAMES[] = {"wsp",   "txbxContent", "pic",  "imagedata",
+                                              "chart", "object",      "oMath"};
         if (std::none_of(std::begin(NAMES), std::end(NAMES), [&](std::string_view name) {
                 return bytes.find(name) != std::string::npos;
             })) {
@@ -128,6 +128,8 @@ void scan_main(const package::ZipReader& zip, DocxContent& c) {
             ++c.charts;
         } else if (package::is_element(n, W_NS, "object")) {
             ++c.objects;
+        } else if (package::is_element(n, package::M_NS, "oMath")) {
+            ++c.formulas;
         }
     });
 }
@@ -152,6 +154,7 @@ void add_docx(std::vector<CoverageItem>& items, Side side, const CoverageInput& 
     add(items, side, Omission::images, c.images);
     add(items, side, Omission::charts, c.charts);
     add(items, side, Omission::embedded_objects, c.objects);
+    add(items, side, Omission::formulas, c.formulas);
 }
 
 void add_pdf(std::vector<CoverageItem>& items, Side side, const CoverageInput& in) {

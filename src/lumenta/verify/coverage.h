@@ -20,7 +20,8 @@ struct DocxContent {
     std::size_t text_boxes = 0;  // in the main part
     std::size_t images = 0;      // pictures in the main part
     std::size_t charts = 0;
-    std::size_t objects = 0;  // embedded (OLE) objects
+    std::size_t objects = 0;   // embedded (OLE) objects
+    std::size_t formulas = 0;  // in the main part
 };
 
 // Never throws: a file that is no readable package gives all zeros.
