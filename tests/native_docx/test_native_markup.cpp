@@ -69,6 +69,15 @@ std::string merged_cell(const std::string& merge, const std::string& content) {
     return "<w:tc><w:tcPr><w:vMerge w:val=\"" + merge + "\"/></w:tcPr>" + content + "</w:tc>";
 }
 
+// A cell in a content control bound to a document property, as cover pages hold them.
+std::string bound_cell(const std::string& alias, const std::string& text) {
+    return "<w:sdt><w:sdtPr><w:alias w:val=\"" + alias +
+           "\"/><w:dataBinding w:xpath=\"/Properties[1]/" + alias +
+           "[1]\" w:storeItemID=\"{6668398D-A668-4E3E-A5EB-62B293D839F1}\"/><w:text/></"
+           "w:sdtPr><w:sdtContent>" +
+           cell(para({text})) + "</w:sdtContent></w:sdt>";
+}
+
 std::string header_refs(int header) {
     return "<w:headerReference w:type=\"default\" r:id=\"rIdH" + std::to_string(header) + "\"/>";
 }
@@ -159,6 +168,22 @@ std::vector<Case> cases() {
              EXPECT_TRUE(std::regex_search(
                  body, std::regex("</w:tr><w:tr><w:trPr><w:del [^>]*/></w:trPr><w:tc>.*"
                                   "Kaution.*2700 Euro.*</w:tr></w:tbl>")))
+                 << body;
+         }},
+        {"ADeletedRowOfBoundCellsShowsItsOwnText",
+         "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" +
+             bound_cell("Firma", "Muster GmbH") + "</w:tr><w:tr>" + bound_cell("Titel", "Angebot") +
+             "</w:tr></w:tbl>" + SECT,
+         "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" +
+             bound_cell("Titel", "Angebot") + "</w:tr></w:tbl>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             const std::string body = body_before_appendix(w.document);
+             EXPECT_EQ(count(body, "<w:dataBinding"), 1) << body;
+             EXPECT_TRUE(std::regex_search(
+                 body, std::regex("<w:tr><w:trPr><w:del [^>]*/></w:trPr><w:sdt>.*Muster GmbH.*"
+                                  "</w:tr><w:tr>")))
                  << body;
          }},
         {"AnInsertedTableRowIsMarkedAsARow",

@@ -211,12 +211,17 @@ bool wholly_of_one_side(const engine::DiffParagraph& para, bool old_side) {
     });
 }
 
-// The nearest table row around a paragraph that stands directly in one of its cells.
+// The nearest table row around a paragraph that stands directly in one of its cells (the cell
+// may be wrapped in content controls).
 xmlNode* row_of(const xmlNode* p) {
-    if (p == nullptr || !is_w(p->parent, "tc") || !is_w(p->parent->parent, "tr")) {
+    if (p == nullptr || !is_w(p->parent, "tc")) {
         return nullptr;
     }
-    return p->parent->parent;
+    xmlNode* up = p->parent->parent;
+    while (is_w_any(up, {"sdtContent", "sdt"})) {
+        up = up->parent;
+    }
+    return is_w(up, "tr") ? up : nullptr;
 }
 
 // The paragraphs of a row when each stands directly in a cell of it (no text box, nested
@@ -383,9 +388,13 @@ std::pair<xmlNode*, bool> row_place(xmlNode* before, xmlNode* after, const xmlNo
     return {nullptr, false};
 }
 
-// Removes the old document's own revision records from a copied row: its rows and cells
-// stand deleted as a whole.
+// Removes the old document's own revision records from a copied row (its rows and cells stand
+// deleted as a whole), and the data bindings of its content controls, which would show the
+// bound value of the new package instead of the deleted text.
 void remove_revision_records(xmlNode* row) {
+    for (xmlNode* binding : package::descendants(row, W_NS, "dataBinding")) {
+        package::remove_node(binding);
+    }
     static constexpr std::array<std::string_view, 3> ROW_RECORDS{"ins", "del", "trPrChange"};
     static constexpr std::array<std::string_view, 4> CELL_RECORDS{"tcPrChange", "cellIns",
                                                                   "cellDel", "cellMerge"};
