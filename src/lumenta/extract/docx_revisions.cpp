@@ -14,10 +14,13 @@ namespace {
 constexpr std::string_view REVISION_MARKS[] = {"<w:ins ",    "<w:del ",       "<w:moveFrom ",
                                                "<w:moveTo ", "<w:rPrChange ", "<w:pPrChange "};
 
-// Elements the walk reads: any but a formula's (its runs and texts have the local names of
-// WordprocessingML's, and where no revision is read, no formula is read either).
-bool walked(const xmlNode* node) {
-    return package::is_element(node) && package::namespace_uri(node) != package::M_NS;
+// The local name of a WordprocessingML element; empty for any other node. Formulas and
+// drawings have runs and texts of the same local names, which are no text of the paragraph
+// (where no revision is read, they are not read either).
+std::string_view w_name(const xmlNode* node) {
+    return package::is_element(node) && package::namespace_uri(node) == package::W_NS
+               ? package::local_name(node)
+               : std::string_view();
 }
 
 struct RevisionWalk {
@@ -28,10 +31,10 @@ struct RevisionWalk {
     // Every t/delText/tab/br/cr below a run, at any depth, in document order.
     void run_pieces(const xmlNode* node) {
         for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
-            if (!walked(c)) {
+            if (!package::is_element(c)) {
                 continue;
             }
-            const std::string_view name = package::local_name(c);
+            const std::string_view name = w_name(c);
             if (name == "t" || name == "delText") {
                 text += package::text_content(c);
             } else if (name == "tab") {
@@ -47,10 +50,10 @@ struct RevisionWalk {
     // deletion is left out in either mode.
     void walk(const xmlNode* node, bool in_insertion, bool in_deletion) {
         for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
-            if (!walked(c)) {
+            if (!package::is_element(c)) {
                 continue;
             }
-            const std::string_view name = package::local_name(c);
+            const std::string_view name = w_name(c);
             if (name == "ins" || name == "moveTo") {
                 walk(c, true, in_deletion);
             } else if (name == "del" || name == "moveFrom") {
