@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "lumenta/extract/docx_detail.h"
@@ -42,42 +45,73 @@ struct TextReaderFree {
     void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
 };
 
-// The inflated bytes of one package entry, as xmlTextReader's input. Reading stops with an
-// error where ZipReader::read would throw: more bytes than declared or than allowed.
-class EntryStream {
+// The inflated bytes of the main part as a pass reads them.
+class PartInput {
   public:
-    EntryStream(const fs::path& path, std::size_t index, std::uint64_t declared_size)
-        : declared_(declared_size) {
+    virtual ~PartInput() = default;
+    // Up to `len` bytes into `buffer`; 0 at the end, -1 on failure.
+    virtual int read(char* buffer, int len) = 0;
+    // Reading stopped short: the bytes given are not the whole part.
+    virtual bool failed() const = 0;
+
+    // xmlInputReadCallback and xmlInputCloseCallback over a PartInput.
+    static int read_callback(void* input, char* buffer, int len) {
+        return static_cast<PartInput*>(input)->read(buffer, len);
+    }
+    static int close_callback(void*) { return 0; }
+};
+
+// Where the main part is in the package: its entry and declared size. Throws StreamRefused
+// when the package's main part is another, or too large.
+struct PartEntry {
+    std::size_t index = 0;
+    std::uint64_t size = 0;
+};
+
+PartEntry main_part_entry(const fs::path& file) {
+    const package::ZipReader zip(file);
+    if (extract::docx::main_part_name(zip) != MAIN_PART) {
+        throw StreamRefused{};
+    }
+    const auto index = zip.find(MAIN_PART);
+    if (!index || zip.entries()[*index].size > package::PackageLimits{}.max_entry_bytes) {
+        throw StreamRefused{};
+    }
+    return {*index, zip.entries()[*index].size};
+}
+
+// The inflated bytes of one package entry. Reading stops with an error where ZipReader::read
+// would throw: more bytes than declared or than allowed.
+class EntryStream final : public PartInput {
+  public:
+    EntryStream(const fs::path& path, PartEntry entry) : declared_(entry.size) {
         int error = 0;
         archive_.reset(zip_open(path.c_str(), ZIP_RDONLY, &error));
         if (!archive_) {
             throw StreamRefused{};
         }
-        file_.reset(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
+        file_.reset(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(entry.index), 0));
         if (!file_) {
             throw StreamRefused{};
         }
     }
 
-    // xmlInputReadCallback: up to `len` bytes into `buffer`; 0 at the end, -1 on failure.
-    static int read(void* context, char* buffer, int len) {
-        auto* self = static_cast<EntryStream*>(context);
+    int read(char* buffer, int len) override {
         const zip_int64_t n =
-            zip_fread(self->file_.get(), buffer, static_cast<zip_uint64_t>(std::max(len, 0)));
+            zip_fread(file_.get(), buffer, static_cast<zip_uint64_t>(std::max(len, 0)));
         if (n < 0) {
-            self->failed_ = true;
+            failed_ = true;
             return -1;
         }
-        self->inflated_ += static_cast<std::uint64_t>(n);
-        if (self->inflated_ > self->declared_) {
-            self->failed_ = true;
+        inflated_ += static_cast<std::uint64_t>(n);
+        if (inflated_ > declared_) {
+            failed_ = true;
             return -1;
         }
         return static_cast<int>(n);
     }
-    static int close(void*) { return 0; }
 
-    bool failed() const { return failed_; }
+    bool failed() const override { return failed_; }
 
   private:
     std::unique_ptr<zip_t, ZipDiscard> archive_;
@@ -85,6 +119,163 @@ class EntryStream {
     std::uint64_t declared_;
     std::uint64_t inflated_ = 0;
     bool failed_ = false;
+};
+
+// The main part inflated once for two passes: a thread of its own inflates it into pieces
+// that both read in order, at most WINDOW_PIECES ahead of the slower one; a piece is freed
+// once both have read it (speed: each pass is spared inflating the whole part; memory: at
+// most WINDOW_PIECES * PIECE_BYTES held).
+class SharedInflate {
+  public:
+    static constexpr std::size_t READERS = 2;
+    static constexpr std::size_t PIECE_BYTES = 64 * 1024;
+    static constexpr std::size_t WINDOW_PIECES = 16;
+
+    // One pass's reading; the pass reads no more once it goes.
+    class Reader final : public PartInput {
+      public:
+        Reader(SharedInflate& shared, std::size_t reader) : shared_(shared), reader_(reader) {}
+        ~Reader() override { shared_.leave(reader_); }
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+
+        int read(char* buffer, int len) override { return shared_.read(reader_, buffer, len); }
+        bool failed() const override { return shared_.failed(); }
+
+      private:
+        SharedInflate& shared_;
+        std::size_t reader_;
+    };
+
+    // Throws StreamRefused as EntryStream does, std::system_error when no thread can start.
+    SharedInflate(const fs::path& path, PartEntry entry) : entry_(path, entry) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SharedInflate() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    SharedInflate(const SharedInflate&) = delete;
+    SharedInflate& operator=(const SharedInflate&) = delete;
+
+  private:
+    struct Position {
+        std::size_t piece = 0;   // index of the piece, counted from the part's start
+        std::size_t offset = 0;  // bytes of it already read
+        bool left = false;
+    };
+
+    int read(std::size_t r, char* buffer, int len) {
+        std::unique_lock lock(mutex_);
+        Position& at = positions_[r];
+        changed_.wait(lock,
+                      [&] { return failed_ || ended_ || at.piece < first_ + pieces_.size(); });
+        if (failed_) {
+            return -1;
+        }
+        if (at.piece >= first_ + pieces_.size()) {
+            return 0;  // ended, and every piece read
+        }
+        const std::string& piece = pieces_[at.piece - first_];
+        const std::size_t n = std::min(piece.size() - at.offset, static_cast<std::size_t>(len));
+        std::memcpy(buffer, piece.data() + at.offset, n);
+        at.offset += n;
+        if (at.offset == piece.size()) {
+            ++at.piece;
+            at.offset = 0;
+            if (drop_read()) {
+                lock.unlock();
+                changed_.notify_all();
+            }
+        }
+        return static_cast<int>(n);
+    }
+
+    bool failed() const {
+        const std::lock_guard lock(mutex_);
+        return failed_;
+    }
+
+    void leave(std::size_t r) {
+        {
+            const std::lock_guard lock(mutex_);
+            positions_[r].left = true;
+            drop_read();
+        }
+        changed_.notify_all();
+    }
+
+    // Frees the pieces that every reader still reading has passed; true when any went.
+    bool drop_read() {
+        std::size_t slowest = first_ + pieces_.size();
+        for (const Position& p : positions_) {
+            if (!p.left) {
+                slowest = std::min(slowest, p.piece);
+            }
+        }
+        const bool any = slowest > first_;
+        for (; first_ < slowest; ++first_) {
+            pieces_.pop_front();
+        }
+        return any;
+    }
+
+    bool all_left() const {
+        return std::all_of(positions_.begin(), positions_.end(),
+                           [](const Position& p) { return p.left; });
+    }
+
+    void run() {
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(
+                    lock, [this] { return stop_ || all_left() || pieces_.size() < WINDOW_PIECES; });
+                if (stop_ || all_left()) {
+                    return;
+                }
+            }
+            std::string piece(PIECE_BYTES, '\0');
+            std::size_t filled = 0;
+            int n = 0;
+            while (filled < piece.size() &&
+                   (n = entry_.read(piece.data() + filled,
+                                    static_cast<int>(piece.size() - filled))) > 0) {
+                filled += static_cast<std::size_t>(n);
+            }
+            piece.resize(filled);
+            {
+                const std::lock_guard lock(mutex_);
+                if (n < 0) {
+                    failed_ = true;
+                } else {
+                    if (!piece.empty()) {
+                        pieces_.push_back(std::move(piece));
+                    }
+                    ended_ = n == 0;
+                }
+            }
+            changed_.notify_all();
+            if (n <= 0) {
+                return;
+            }
+        }
+    }
+
+    EntryStream entry_;  // read by the inflating thread only
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> pieces_;  // inflated, not yet read by every reader
+    std::size_t first_ = 0;           // index of pieces_.front()
+    std::array<Position, READERS> positions_{};
+    bool ended_ = false;
+    bool failed_ = false;
+    bool stop_ = false;
+    std::thread thread_;  // last: started once the rest is made
 };
 
 // A small document shaped like the main part: copies of its root and body elements (names,
@@ -539,21 +730,12 @@ class StreamPass {
         }
     }
 
-    // Gives every view's paragraphs to its sink; returns whether the last view found the
-    // appendix.
-    bool run() {
-        const package::ZipReader zip(file_);
-        if (extract::docx::main_part_name(zip) != MAIN_PART) {
-            throw StreamRefused{};
-        }
-        const auto index = zip.find(MAIN_PART);
-        if (!index || zip.entries()[*index].size > package::PackageLimits{}.max_entry_bytes) {
-            throw StreamRefused{};
-        }
-        EntryStream input(file_, *index, zip.entries()[*index].size);
+    // Gives every view's paragraphs to its sink, the main part read from `input`; returns
+    // whether the last view found the appendix.
+    bool run(PartInput& input) {
         std::unique_ptr<xmlTextReader, TextReaderFree> reader(
-            xmlReaderForIO(EntryStream::read, EntryStream::close, &input, nullptr, nullptr,
-                           XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR));
+            xmlReaderForIO(PartInput::read_callback, PartInput::close_callback, &input, nullptr,
+                           nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR));
         if (!reader) {
             throw StreamRefused{};
         }
@@ -729,25 +911,35 @@ class StreamPass {
 bool read_back_stream(const fs::path& redline, std::size_t batch_blocks,
                       const ParagraphSink& accepted, const ParagraphSink& rejected,
                       bool two_threads) {
+    const PartEntry entry = main_part_entry(redline);
+    std::optional<SharedInflate> shared;
     std::future<bool> rejected_pass;
     if (two_threads) {
         xmlInitParser();
         try {
-            rejected_pass = std::async(std::launch::async, [&redline, batch_blocks, &rejected] {
-                return StreamPass(redline, batch_blocks, {{View::rejected, &rejected}}).run();
+            shared.emplace(redline, entry);
+            rejected_pass = std::async(std::launch::async, [&] {
+                SharedInflate::Reader input(*shared, 1);
+                return StreamPass(redline, batch_blocks, {{View::rejected, &rejected}}).run(input);
             });
         } catch (const std::system_error&) {
             // No second thread: both views in one pass.
         }
     }
     if (rejected_pass.valid()) {
-        // The future waits for the other thread when this one throws.
-        StreamPass(redline, batch_blocks, {{View::accepted, &accepted}}).run();
+        // The future waits for the other thread when this one throws; the shared inflating
+        // stops after both.
+        {
+            SharedInflate::Reader input(*shared, 0);
+            StreamPass(redline, batch_blocks, {{View::accepted, &accepted}}).run(input);
+        }
         return rejected_pass.get();
     }
+    shared.reset();
+    EntryStream input(redline, entry);
     return StreamPass(redline, batch_blocks,
                       {{View::accepted, &accepted}, {View::rejected, &rejected}})
-        .run();
+        .run(input);
 }
 
 }  // namespace lumenta::verify::detail
