@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include "lumenta/text/unicode.h"
 
@@ -31,6 +32,15 @@ TEST(Unicode, CharacterClasses) {
     EXPECT_TRUE(is_punct(U'\u00A7'));
     EXPECT_TRUE(is_punct(U'\u2013'));
     EXPECT_FALSE(is_punct(U'\u00A0'));
+}
+
+TEST(Unicode, WhiteSpaceIsTheCharacterDatabasesForEveryCodePoint) {
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        const auto bidi = u_charDirection(c);
+        const bool database = u_charType(c) == U_SPACE_SEPARATOR || bidi == U_WHITE_SPACE_NEUTRAL ||
+                              bidi == U_BLOCK_SEPARATOR || bidi == U_SEGMENT_SEPARATOR;
+        ASSERT_EQ(is_space(static_cast<char32_t>(c)), database) << std::hex << c;
+    }
 }
 
 TEST(Unicode, LowerCasingAndWords) {

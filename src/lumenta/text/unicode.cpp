@@ -181,19 +181,25 @@ std::string to_utf8(std::u32string_view text) {
     return out;
 }
 
+// White space above ASCII: the space separators and the characters of bidirectional class
+// white space, paragraph separator or segment separator, as listed by the character database
+// (a test holds the list to ICU's data for every code point). A list, since the texts
+// compared hold many characters above U+1680 (quotes, dashes, the euro sign) and this is asked
+// of every one of them.
 bool detail::is_space_non_ascii(char32_t c) {
-    if (c == 0x85 || c == 0xA0) {
-        return true;
+    switch (c) {
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
     }
-    if (c < 0x1680) {
-        return false;
-    }
-    if (u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR) {
-        return true;
-    }
-    const auto bidi = u_charDirection(static_cast<UChar32>(c));
-    return bidi == U_WHITE_SPACE_NEUTRAL || bidi == U_BLOCK_SEPARATOR ||
-           bidi == U_SEGMENT_SEPARATOR;
 }
 
 bool is_alnum(char32_t c) {
