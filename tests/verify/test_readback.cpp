@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "lumenta/engine/compare.h"
 #include "lumenta/extract/docx_detail.h"
@@ -550,6 +553,60 @@ TEST(ReadBackStream, SinksStartOverWhenTheTreeRoadTakesOver) {
             EXPECT_GT(log->before_restart, 0u);
         }
     }
+}
+
+// A main part of more than one inflated window (1.5 MB against 1 MB) read on two threads: the pass that
+// runs ahead waits for the other, and a pass that stops early lets the other go on.
+TEST(ReadBackStream, LargePartsOnTwoThreads) {
+    const auto dir = verify_test::temp_dir();
+    std::string body;
+    for (int i = 0; i < 14000; ++i) {
+        body += p(run("Absatz " + std::to_string(i) + " mit etwas Text, der ihn lang macht."));
+        if (i % 1000 == 999) {
+            body += p(del("alt ") + ins("neu"));
+        }
+    }
+    const fs::path file = verify_test::write_docx(dir.path() / "large.docx", body + SECT);
+    const ReadBack want = reference::read_back(file);
+    ASSERT_GT(want.accepted.size(), 14000u);
+
+    std::vector<std::string> accepted, rejected;
+    const verify::ParagraphSink fast{[&](std::string p) { accepted.push_back(std::move(p)); },
+                                     [&] { accepted.clear(); }};
+    const verify::ParagraphSink slow{
+        [&](std::string p) {
+            if (rejected.size() % 500 == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            rejected.push_back(std::move(p));
+        },
+        [&] { rejected.clear(); }};
+    ReadBackRoad road = ReadBackRoad::tree;
+    verify::detail::read_back_docx(file, verify::detail::READ_BACK_BATCH_BLOCKS, fast, slow, &road,
+                                   ViewsAtOnce::two_threads);
+    EXPECT_EQ(road, ReadBackRoad::stream);
+    EXPECT_EQ(accepted, want.accepted);
+    EXPECT_EQ(rejected, want.rejected);
+
+    // The accepted view's sink fails once, early: its pass ends, the other reads on to the
+    // end, and the tree road gives both views again.
+    bool failed_once = false;
+    accepted.clear();
+    rejected.clear();
+    const verify::ParagraphSink failing{[&](std::string p) {
+                                            if (accepted.size() == 100 && !failed_once) {
+                                                failed_once = true;
+                                                throw std::runtime_error("sink");
+                                            }
+                                            accepted.push_back(std::move(p));
+                                        },
+                                        [&] { accepted.clear(); }};
+    verify::detail::read_back_docx(file, verify::detail::READ_BACK_BATCH_BLOCKS, failing, slow,
+                                   &road, ViewsAtOnce::two_threads);
+    EXPECT_TRUE(failed_once);
+    EXPECT_EQ(road, ReadBackRoad::tree);
+    EXPECT_EQ(accepted, want.accepted);
+    EXPECT_EQ(rejected, want.rejected);
 }
 
 TEST(ReadBackStream, UnreadablePartsFailAsBefore) {
