@@ -40,6 +40,11 @@ TEST(Unicode, WhiteSpaceIsTheCharacterDatabasesForEveryCodePoint) {
         const bool database = u_charType(c) == U_SPACE_SEPARATOR || bidi == U_WHITE_SPACE_NEUTRAL ||
                               bidi == U_BLOCK_SEPARATOR || bidi == U_SEGMENT_SEPARATOR;
         ASSERT_EQ(is_space(static_cast<char32_t>(c)), database) << std::hex << c;
+        // The word splits decode only characters that start with these bytes.
+        if (database && c >= 0x80) {
+            const auto lead = static_cast<unsigned char>(to_utf8(std::u32string(1, c)).front());
+            EXPECT_TRUE(lead == 0xC2 || (lead >= 0xE1 && lead <= 0xE3)) << std::hex << c;
+        }
     }
 }
 
@@ -48,6 +53,16 @@ TEST(Unicode, LowerCasingAndWords) {
     EXPECT_EQ(to_lower("ΟΔΟΣ"), "οδος");  // final sigma
     EXPECT_EQ(split_words("  a\u00A0b\tc  "), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(collapse_spaces(" Preis:\t\t 10  EUR "), "Preis: 10 EUR");
+    // Characters above ASCII that are no white space, and ill-formed bytes, stay inside words.
+    EXPECT_EQ(split_words("\u00E4\u2013b\u3000c\u20AC"),
+              (std::vector<std::string>{"\u00E4\u2013b", "c\u20AC"}));
+    EXPECT_EQ(split_words("a\xF0\xE2\x80\x80"
+                          "b\xC3"),
+              (std::vector<std::string>{"a\xF0", "b\xC3"}));
+    EXPECT_EQ(count_words("x\xE2\x80\x93 y\u202Fz"), 3u);
+    EXPECT_TRUE(is_collapsed("a\xC3 b \u201Ec\u201C"));
+    EXPECT_FALSE(is_collapsed("a\u00A0b"));
+    EXPECT_FALSE(is_collapsed("a \u2009b"));
     EXPECT_EQ(collapse_spaces("\u00E4  \u2003 \u00F6"), "\u00E4 \u00F6");
     EXPECT_EQ(count_words(""), 0u);
     EXPECT_EQ(trim("\u00A0 x y \n"), "x y");

@@ -1,6 +1,8 @@
 #include "lumenta/text/unicode.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -56,21 +58,35 @@ bool is_ascii(std::string_view s) {
                        [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
+// Whether the character at s[i] is white space, and how many bytes on the next one starts: an
+// ill-formed byte is one character (U+FFFD, no space). White space above ASCII starts with
+// the byte C2, E1, E2 or E3 only (held by a test), so a character starting with any other byte
+// is not decoded; its bytes are taken one by one, and none of them is white space.
+bool space_at(std::string_view s, std::size_t i, std::size_t& len) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    len = 1;
+    if (b < 0x80) {
+        return is_space(b);
+    }
+    if (b != 0xC2 && (b < 0xE1 || b > 0xE3)) {
+        return false;
+    }
+    char32_t cp = 0;
+    const std::size_t n = sequence_length(s, i, cp);
+    if (n == 0) {
+        return false;
+    }
+    len = n;
+    return is_space(cp);
+}
+
 template <typename F>
 void for_each_word(std::string_view utf8, F&& f) {
     std::size_t i = 0;
     std::size_t start = std::string_view::npos;
     while (i < utf8.size()) {
-        char32_t cp = static_cast<unsigned char>(utf8[i]);
         std::size_t len = 1;
-        if (cp >= 0x80) {
-            len = sequence_length(utf8, i, cp);
-            if (len == 0) {
-                cp = 0xFFFD;
-                len = 1;
-            }
-        }
-        if (is_space(cp)) {
+        if (space_at(utf8, i, len)) {
             if (start != std::string_view::npos) {
                 f(utf8.substr(start, i - start));
                 start = std::string_view::npos;
@@ -110,6 +126,15 @@ std::u32string to_u32(std::string_view utf8, InvalidBytes mode) {
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
+        // Runs of ASCII eight bytes at a time.
+        std::uint64_t eight = 0;
+        while (i + 8 <= bytes.size() &&
+               (std::memcpy(&eight, bytes.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+            i += 8;
+        }
+        if (i >= bytes.size()) {
+            break;
+        }
         char32_t cp = 0;
         const std::size_t len = sequence_length(bytes, i, cp);
         if (len == 0) {
@@ -298,25 +323,14 @@ bool is_collapsed(std::string_view utf8) {
     if (utf8.empty()) {
         return true;
     }
-    // ASCII text needs no decoding (speedup; same answer as the general loop below).
-    if (is_ascii(utf8)) {
-        if (utf8.front() == ' ' || utf8.back() == ' ') {
-            return false;
-        }
-        for (std::size_t k = 0; k < utf8.size(); ++k) {
-            const auto ch = static_cast<unsigned char>(utf8[k]);
-            if (ch == ' ' ? utf8[k + 1] == ' ' : is_space(ch)) {
-                return false;
-            }
-        }
-        return true;
-    }
     std::size_t i = 0;
     bool after_space = true;  // at the start a space is as wrong as after another space
     while (i < utf8.size()) {
         const bool plain_space = utf8[i] == ' ';
-        const char32_t c = next_code_point(utf8, i);
-        if (is_space(c)) {
+        std::size_t len = 1;
+        const bool space = space_at(utf8, i, len);
+        i += len;
+        if (space) {
             if (!plain_space || after_space) {
                 return false;
             }
