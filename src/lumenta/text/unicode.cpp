@@ -58,16 +58,10 @@ bool is_ascii(std::string_view s) {
                        [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
-// Whether the character at s[i] is white space, and how many bytes on the next one starts: an
-// ill-formed byte is one character (U+FFFD, no space). White space above ASCII starts with
-// the byte C2, E1, E2 or E3 only (held by a test), so a character starting with any other byte
-// is not decoded; its bytes are taken one by one, and none of them is white space.
-bool space_at(std::string_view s, std::size_t i, std::size_t& len) {
+// space_at for a character that starts with a byte above ASCII.
+bool space_above_ascii(std::string_view s, std::size_t i, std::size_t& len) {
     const auto b = static_cast<unsigned char>(s[i]);
     len = 1;
-    if (b < 0x80) {
-        return is_space(b);
-    }
     if (b != 0xC2 && (b < 0xE1 || b > 0xE3)) {
         return false;
     }
@@ -78,6 +72,19 @@ bool space_at(std::string_view s, std::size_t i, std::size_t& len) {
     }
     len = n;
     return is_space(cp);
+}
+
+// Whether the character at s[i] is white space, and how many bytes on the next one starts: an
+// ill-formed byte is one character (U+FFFD, no space). White space above ASCII starts with
+// the byte C2, E1, E2 or E3 only (held by a test), so a character starting with any other byte
+// is not decoded; its bytes are taken one by one, and none of them is white space.
+inline bool space_at(std::string_view s, std::size_t i, std::size_t& len) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        len = 1;
+        return is_space(b);
+    }
+    return space_above_ascii(s, i, len);
 }
 
 template <typename F>
