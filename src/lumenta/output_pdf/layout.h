@@ -64,7 +64,7 @@ struct LayoutReport {
 // so a failure never leaves a partial file under `output`; with IfTaken::next_number an
 // existing file is kept and the PDF takes the first free numbered name. Throws
 // std::runtime_error (message in German) when the file cannot be written or an image cannot
-// be read. The paragraphs are shaped on `threads` threads (0: one per core, at most 8;
+// be read. The paragraphs are shaped on `threads` threads (0: one per core, at most 4;
 // detail::Shaper); the file is the same for any thread count. Thread-safe: writers on
 // several threads take turns (detail::font_lock()).
 LayoutReport write_pdf(const Story& story, const PageSetup& setup, const DocumentInfo& info,

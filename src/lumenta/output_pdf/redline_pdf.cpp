@@ -22,7 +22,7 @@ std::filesystem::path build_redline_pdf(const engine::CompareResult& result,
 
 namespace {
 
-// Shaping threads: one per core, at most 8 (the file is the same for any count).
+// Shaping threads: one per core, at most 4 (the file is the same for any count).
 constexpr unsigned SHAPING_THREADS = 0;
 
 Story redline_story(const engine::CompareResult& result, const appendix::AppendixContent& appendix,

@@ -8,7 +8,10 @@ namespace lumenta::output_pdf::detail {
 
 namespace {
 
-constexpr unsigned MAX_THREADS = 8;
+// Shaping threads for a setting of 0, at most: more shape no faster in a whole run, and every
+// further thread of the process takes part in the TLB shoot-downs of the others' page faults
+// and frees (bench/README.md, the PDF writer's threads).
+constexpr unsigned MAX_THREADS = 4;
 
 // Per job, the number of threads that may shape it (see shaping.h), from 1 to `threads`.
 std::vector<unsigned> job_reach(const std::vector<ShapeJob>& jobs, unsigned threads) {

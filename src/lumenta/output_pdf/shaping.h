@@ -48,7 +48,7 @@ struct ShapeJob {
     double width = 0.0;
 };
 
-// The thread count for a `threads` setting: 0 means one per core, at most 8. A shaper uses
+// The thread count for a `threads` setting: 0 means one per core, at most 4. A shaper uses
 // fewer when it has fewer than JOBS_PER_THREAD jobs per thread.
 unsigned shaping_threads(unsigned threads);
 
