@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "lumenta/extract/extract.h"
@@ -314,11 +317,16 @@ PdfPage read_page(QPDFPageObjectHelper& helper, FontCache& fonts, std::vector<st
 
 }  // namespace
 
-PdfContent read_pdf_content(const std::filesystem::path& path, std::size_t max_pages) {
-    // The same checks and messages as the other readers: missing, a folder, a device or a
-    // pipe, no permission. The bytes must outlive `pdf`, which reads from them.
-    const std::string bytes = read_file_bytes(path);
-    QPDF pdf;
+namespace {
+
+// Pages a reading thread takes at least, and the most threads: below that, opening the file
+// once more for a thread costs more than it gives.
+constexpr std::size_t PAGES_PER_READER = 8;
+constexpr unsigned MAX_READERS = 8;
+
+// Opens the PDF held in `bytes` (which must outlive it); throws ExtractError as
+// read_pdf_content does.
+void open_pdf(QPDF& pdf, const std::filesystem::path& path, const std::string& bytes) {
     pdf.setSuppressWarnings(true);
     pdf.setAttemptRecovery(true);
     try {
@@ -333,25 +341,105 @@ PdfContent read_pdf_content(const std::filesystem::path& path, std::size_t max_p
     } catch (const std::exception&) {
         throw ExtractError(unreadable(path, "beschaedigt oder keine PDF-Datei"));
     }
+}
 
-    PdfContent content;
-    std::vector<QPDFPageObjectHelper> pages;
+std::vector<QPDFPageObjectHelper> all_pages(QPDF& pdf, const std::filesystem::path& path) {
     try {
-        pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        return QPDFPageDocumentHelper(pdf).getAllPages();
     } catch (const std::exception&) {
         throw ExtractError(unreadable(path, "Seitenstruktur beschaedigt"));
     }
-    content.page_count = pages.size();
+}
+
+// The pages [from, to) of `pages`, each read on its own: a page that fails as a whole stands
+// as an empty page, and its number goes to `lost`.
+struct PageRange {
+    std::vector<PdfPage> pages;
+    std::vector<std::string> notes;
+    std::vector<std::size_t> lost;
+};
+
+PageRange read_pages(std::vector<QPDFPageObjectHelper>& pages, std::size_t from, std::size_t to) {
+    PageRange range;
     FontCache fonts;
-    for (std::size_t i = 0; i < pages.size() && i < max_pages; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         try {
-            content.pages.push_back(read_page(pages[i], fonts, content.notes));
+            range.pages.push_back(read_page(pages[i], fonts, range.notes));
         } catch (const std::exception& e) {
             // Also std::bad_alloc: the page is lost, and the caller must say so.
-            content.notes.push_back("page " + std::to_string(i + 1) + ": " + e.what());
-            content.pages.emplace_back();
-            content.lost_pages.push_back(i + 1);
+            range.notes.push_back("page " + std::to_string(i + 1) + ": " + e.what());
+            range.pages.emplace_back();
+            range.lost.push_back(i + 1);
         }
+    }
+    return range;
+}
+
+}  // namespace
+
+PdfContent read_pdf_content(const std::filesystem::path& path, std::size_t max_pages) {
+    // The same checks and messages as the other readers: missing, a folder, a device or a
+    // pipe, no permission. The bytes must outlive `pdf`, which reads from them.
+    const std::string bytes = read_file_bytes(path);
+    QPDF pdf;
+    open_pdf(pdf, path, bytes);
+    std::vector<QPDFPageObjectHelper> pages = all_pages(pdf, path);
+    PdfContent content;
+    content.page_count = pages.size();
+    const std::size_t count = std::min(pages.size(), max_pages);
+
+    // Each page reads the same on its own, so a long document is read in ranges of pages on
+    // several threads, each with a QPDF object of its own over the same bytes (one object
+    // must not be used by two threads). A range whose thread cannot open the file is read
+    // here afterwards.
+    const auto readers = static_cast<unsigned>(
+        std::min<std::size_t>({MAX_READERS, std::max(1u, std::thread::hardware_concurrency()),
+                               std::max<std::size_t>(1, count / PAGES_PER_READER)}));
+    std::vector<std::optional<PageRange>> ranges(readers);
+    const auto bounds = [&](unsigned r) {
+        return std::pair{count * r / readers, count * (r + 1) / readers};
+    };
+    {
+        // (std::thread joined here: this file is also compiled as C++17.)
+        struct Joined {
+            std::vector<std::thread> threads;
+            ~Joined() {
+                for (std::thread& t : threads) {
+                    t.join();
+                }
+            }
+        } helpers;
+        for (unsigned r = 1; r < readers; ++r) {
+            try {
+                helpers.threads.emplace_back([&, r] {
+                    try {
+                        QPDF own;
+                        open_pdf(own, path, bytes);
+                        std::vector<QPDFPageObjectHelper> own_pages = all_pages(own, path);
+                        if (own_pages.size() == pages.size()) {
+                            const auto [from, to] = bounds(r);
+                            ranges[r] = read_pages(own_pages, from, to);
+                        }
+                    } catch (const std::exception&) {
+                        // read below, on this thread
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;  // no more threads: the ranges left are read below
+            }
+        }
+        const auto [from, to] = bounds(0);
+        ranges[0] = read_pages(pages, from, to);
+    }
+    for (unsigned r = 0; r < readers; ++r) {
+        if (!ranges[r]) {
+            const auto [from, to] = bounds(r);
+            ranges[r] = read_pages(pages, from, to);
+        }
+        PageRange& range = *ranges[r];
+        std::move(range.pages.begin(), range.pages.end(), std::back_inserter(content.pages));
+        std::move(range.notes.begin(), range.notes.end(), std::back_inserter(content.notes));
+        content.lost_pages.insert(content.lost_pages.end(), range.lost.begin(), range.lost.end());
     }
     for (const auto& w : pdf.getWarnings())
         content.notes.push_back(w.what());
