@@ -61,9 +61,10 @@ enum class ReadBackRoad {
 };
 
 // Body blocks held per view before they are read and freed; any value >= 1 gives the same
-// result. Speed: a batch that stays in the cache from its copying to its freeing against fewer
-// reader calls (measured on the structured 3,000-paragraph result, two threads: 64 blocks
-// 195 M cycles, 32 198 M, 512 263 M).
+// result. Speed: a batch small enough to stay in the cache from its copying to its freeing,
+// against the reader's cost per call (structured 3,000-paragraph result, two threads, on a
+// quiet machine: 64 blocks 195 M cycles, 32 198 M, 512 263 M; under load the sizes differ
+// less than the noise).
 inline constexpr std::size_t READ_BACK_BATCH_BLOCKS = 64;
 
 // How the stream road reads the two views: in one pass, or in one pass each on two threads.
@@ -71,9 +72,10 @@ inline constexpr std::size_t READ_BACK_BATCH_BLOCKS = 64;
 // read_back_docx takes two threads whenever the machine has two cores or more, whatever the
 // part's size: a pass holds one batch of blocks at a time, so the second pass costs one more
 // batch (about 150 KB for ordinary paragraphs; for a body that is one huge table, that table is
-// held four times instead of three) and a second inflating and parsing of the part, which two
-// threads more than repay (measured: 1,000,000 short paragraphs read in 3.7 s on two threads
-// against 9.4 s in one pass, with the same peak).
+// held four times instead of three) and a second parsing of the part, which two threads more
+// than repay (measured: 1,000,000 short paragraphs read in 3.7 s on two threads against 9.4 s
+// in one pass, with the same peak). The part is then inflated once, on a third thread, into a
+// window of at most 1 MB that both passes read.
 enum class ViewsAtOnce { one_pass, two_threads };
 
 // read_back_docx with batches of at most `batch_blocks` (>= 1) body blocks; `road`, when

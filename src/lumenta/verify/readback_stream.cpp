@@ -559,10 +559,8 @@ class BatchReader {
 // its body only when finished; a batch is read only while no block of it is held outside its
 // body, so that its reading never meets one still being edited.
 //
-// Each batch has a document of its own, freed whole once read (speed: its nodes were made
-// together and go together, while they are in the cache; measured on the structured
-// 3,000-paragraph result: a third fewer cycles with batches of 64 blocks than of 512 reusing
-// one document).
+// Each batch has a document of its own, freed whole once read: its nodes are made and go
+// together, while they are in the cache.
 class ViewPass {
   public:
     ViewPass(View view, std::size_t batch_blocks, BatchReader& reader)
@@ -723,8 +721,7 @@ struct ViewJob {
 // input it does not take.
 class StreamPass {
   public:
-    StreamPass(const fs::path& file, std::size_t batch_blocks, const std::vector<ViewJob>& views)
-        : file_(file) {
+    StreamPass(const fs::path& file, std::size_t batch_blocks, const std::vector<ViewJob>& views) {
         for (const ViewJob& job : views) {
             views_.push_back(std::make_unique<ViewRoad>(job.view, batch_blocks, file, *job.sink));
         }
@@ -897,7 +894,6 @@ class StreamPass {
         return marks;
     }
 
-    const fs::path& file_;
     std::vector<std::unique_ptr<ViewRoad>> views_;
     Scratch probe_;
     const xmlNode* root_ = nullptr;
