@@ -140,6 +140,23 @@ bool wholly_inserted(const xmlNode* p) {
     return true;
 }
 
+// The row's properties, made in their place (after any tblPrEx) when it has none.
+xmlNode* row_properties(xmlNode* row) {
+    xmlNode* trpr = package::first_child(row, W_NS, "trPr");
+    if (trpr == nullptr) {
+        trpr = package::new_element(row, W_NS, "trPr");
+        xmlNode* first = package::first_element_child(row);
+        if (first != nullptr && package::is_element(first, W_NS, "tblPrEx")) {
+            xmlAddNextSibling(first, trpr);
+        } else if (first != nullptr) {
+            xmlAddPrevSibling(first, trpr);
+        } else {
+            xmlAddChild(row, trpr);
+        }
+    }
+    return trpr;
+}
+
 }  // namespace
 
 void mark_inserted_rows(const std::vector<xmlNode*>& elements, const Revision& rev) {
@@ -156,18 +173,7 @@ void mark_inserted_rows(const std::vector<xmlNode*>& elements, const Revision& r
             !std::all_of(paragraphs.begin(), paragraphs.end(), wholly_inserted)) {
             continue;
         }
-        xmlNode* trpr = package::first_child(row, W_NS, "trPr");
-        if (trpr == nullptr) {
-            trpr = package::new_element(row, W_NS, "trPr");
-            xmlNode* first = package::first_element_child(row);
-            if (first != nullptr && package::is_element(first, W_NS, "tblPrEx")) {
-                xmlAddNextSibling(first, trpr);
-            } else if (first != nullptr) {
-                xmlAddPrevSibling(first, trpr);
-            } else {
-                xmlAddChild(row, trpr);
-            }
-        }
+        xmlNode* trpr = row_properties(row);
         if (package::first_child(trpr, W_NS, "ins") != nullptr) {
             continue;
         }
@@ -412,18 +418,7 @@ void remove_revision_records(xmlNode* row) {
 }
 
 void mark_row_deleted(xmlNode* row, const Revision& rev) {
-    xmlNode* trpr = package::first_child(row, W_NS, "trPr");
-    if (trpr == nullptr) {
-        trpr = package::new_element(row, W_NS, "trPr");
-        xmlNode* first = package::first_element_child(row);
-        if (first != nullptr && package::is_element(first, W_NS, "tblPrEx")) {
-            xmlAddNextSibling(first, trpr);
-        } else if (first != nullptr) {
-            xmlAddPrevSibling(first, trpr);
-        } else {
-            xmlAddChild(row, trpr);
-        }
-    }
+    xmlNode* trpr = row_properties(row);
     xmlNode* del = package::new_element(trpr, W_NS, "del");
     package::set_attribute(del, W_NS, "id", rev.ids->next());
     package::set_attribute(del, W_NS, "author", rev.author);
