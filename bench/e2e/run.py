@@ -2,6 +2,7 @@
 """End-to-end timings of paraloom on generated contract pairs, beside LibreOffice.
 
     bench/e2e/run.py BUILD_DIR [--sizes 30,300,3000,10000] [--repeats 3] [--no-office]
+                     [--no-native-pdf]
 
 For every pair (sizes x edit profiles "2" and "20" per cent, and the "block" profile: 3,000
 paragraphs all slightly edited) it writes alt/neu as DOCX and as TXT (BUILD_DIR/bin/e2e_docx_pair)
@@ -177,6 +178,9 @@ def main():
     parser.add_argument("--sizes", default="30,300,3000,10000")
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--no-office", action="store_true")
+    parser.add_argument("--no-native-pdf", action="store_true",
+                        help="leave out --pdf and --docx --pdf on the DOCX pair (printed by "
+                             "LibreOffice, the slowest columns)")
     parser.add_argument("--limit", type=int, default=300,
                         help="seconds after which a paraloom run is stopped and shown as >limit")
     args = parser.parse_args()
@@ -211,14 +215,18 @@ def main():
                 check=True, capture_output=True, text=True).stdout) / 1000.0
             lim = args.limit
             docx = best_time([paraloom, alt, neu, "--docx"], args.repeats, lim)
-            pdf = best_time([paraloom, alt, neu, "--pdf"], args.repeats, lim)
-            both = best_time([paraloom, alt, neu, "--docx", "--pdf"], args.repeats, lim)
+            pdf = both = None
+            if not args.no_native_pdf:
+                pdf = best_time([paraloom, alt, neu, "--pdf"], args.repeats, lim)
+                both = best_time([paraloom, alt, neu, "--docx", "--pdf"], args.repeats, lim)
             txt_docx = best_time([paraloom, alt_txt, neu_txt, "--docx"], args.repeats, lim)
             txt_pdf = best_time([paraloom, alt_txt, neu_txt, "--pdf"], args.repeats, lim)
             lo = office.best_compare(alt, neu, args.repeats) if office else None
             print(("%-11s %6s %7s %8.3f" + " %8s" * 6 + " %11s %9s %12s %8s") % (
                 "%d/%s" % (n, profile), counts[1], counts[3], floor,
-                seconds(docx, lim), seconds(pdf, lim), seconds(both, lim),
+                seconds(docx, lim),
+                "-" if args.no_native_pdf else seconds(pdf, lim),
+                "-" if args.no_native_pdf else seconds(both, lim),
                 seconds(txt_docx, lim), seconds(txt_pdf, lim),
                 "%.3f" % lo if lo is not None else "-", ratio(docx, floor, 1),
                 ratio(pdf, docx), ratio(txt_pdf, txt_docx), ratio(lo, docx, 1)), flush=True)
