@@ -131,14 +131,11 @@ void PieceDeflater::compress(std::size_t count, bool last) {
             crc32_combine(out_.crc, crcs[k], static_cast<z_off_t>(sizes[k])));
         out_.size += sizes[k];
     }
+    // A batch before the last uses several whole pieces, more than the window; after the last,
+    // no dictionary is needed.
     const std::size_t used = std::min(pending_.size(), count * DEFLATE_PIECE);
     const std::size_t keep = std::min(used, WINDOW);
-    std::string dictionary = pending_.substr(used - keep, keep);
-    if (keep < WINDOW) {
-        dictionary.insert(0, dictionary_.substr(dictionary_.size() -
-                                                std::min(dictionary_.size(), WINDOW - keep)));
-    }
-    dictionary_ = std::move(dictionary);
+    dictionary_ = pending_.substr(used - keep, keep);
     pending_.erase(0, used);
 }
 
