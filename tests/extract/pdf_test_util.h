@@ -107,10 +107,13 @@ class CairoPdf {
     double last_width_ = 0;
 };
 
-// The text of a PDF as pdftotext reads it; empty when pdftotext is missing.
-inline std::string pdftotext_text(const std::filesystem::path& pdf) {
-    const auto r =
-        lumenta::platform::run_process({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"});
+// The text of a PDF as pdftotext reads it, in the order of the content or (`layout`) line by
+// line across the page as the text stands there; empty when pdftotext is missing.
+inline std::string pdftotext_text(const std::filesystem::path& pdf, bool layout = false) {
+    std::vector<std::string> argv{"pdftotext", "-enc", "UTF-8", pdf.string(), "-"};
+    if (layout)
+        argv.insert(argv.begin() + 1, "-layout");
+    const auto r = lumenta::platform::run_process(argv);
     return r.ok() ? r.out : std::string{};
 }
 

@@ -97,44 +97,51 @@ TEST(PdfAgreement, WordsAgreeWithPdftotext) {
         GTEST_SKIP() << "the shared corpus is not there";
     PARALOOM_REQUIRE_INSTALLED(pdftest::have_pdftotext(), "pdftotext (poppler-utils)");
     std::sort(files.begin(), files.end());
-    std::vector<double> figures;
-    std::printf("  body    whole   words  file\n");
+    // pdftotext has two reading orders: that of the content, which follows columns, and that of
+    // the page's lines across the page (-layout), which reads a table row by row as we do. A
+    // file agrees as well as the nearer of the two readings.
+    std::vector<double> figures, content_order;
+    std::printf("content  layout  nearer   whole   words  file\n");
     for (const auto& f : files) {
         const std::string text = pdftest::pdftotext_text(f);
         const auto whole_reference = lumenta::text::split_words(text);
         if (whole_reference.size() < 20)
             continue;
         const auto content = detail::read_pdf_content(f);
-        const auto reference = reference_body_words(text, detail::read_pdf_pages(content, true));
-        const auto body = detail::pdf_document(content, f, true);
+        const auto pages = detail::read_pdf_pages(content, true);
+        const auto reference = reference_body_words(text, pages);
+        const auto layout_reference = reference_body_words(pdftest::pdftotext_text(f, true), pages);
+        const auto body = pdftest::words_of(detail::pdf_document(content, f, true).paragraphs);
         const auto whole = detail::pdf_document(content, f, false);
-        const double a = agreement(pdftest::words_of(body.paragraphs), reference);
+        const double a = agreement(body, reference);
+        const double l = agreement(body, layout_reference);
         const double w = agreement(pdftest::words_of(whole.paragraphs), whole_reference);
-        figures.push_back(a);
-        std::printf("%6.2f %% %6.2f %% %6zu  %s\n", a * 100, w * 100, reference.size(),
-                    f.filename().string().c_str());
+        figures.push_back(std::max(a, l));
+        content_order.push_back(a);
+        std::printf("%6.2f %% %6.2f %% %6.2f %% %6.2f %% %6zu  %s\n", a * 100, l * 100,
+                    std::max(a, l) * 100, w * 100, reference.size(), f.filename().string().c_str());
     }
     ASSERT_FALSE(figures.empty());
-    std::sort(figures.begin(), figures.end());
-    const double median = figures[figures.size() / 2];
-    std::printf("median %.2f %% over %zu files (body text, repeated headers and footers out)\n",
-                median * 100, figures.size());
-    // Files whose reading differs from pdftotext's by design stay lower; this floor guards the
-    // figure reached. Tables are read row by row, where pdftotext reads them column by column
-    // or cell by cell: nics-background-checks, issue-90 (spreadsheets), issue-71 (ruled and
-    // shaded tables, and an OCR layer over its charts), AutoCad (the torque table),
-    // testPDF_XFA (the form's table of teachers, rooms and pupils; it counts twice, two
-    // copies of one file), list-item-example (a two-by-two table of modules whose cells
-    // pdftotext interleaves), issue-316 (tables III and IV). Columns are read column by
-    // column where pdftotext mixes them: failure-after-repair (the key points of page 50,
-    // and the tilted exercise poster of page 35, which we read upright panel by panel and
-    // pdftotext in broken pieces), pr-00530-ml-lines (a paragraph of the middle column that
-    // pdftotext moves to the end), la-precinct (four columns ruled apart). Diagrams read box
-    // by box: GeoBase (UML). multipage is an OCR layer over a chart with boxes many lines
-    // high. Duplicated glyphs are read once and ligatures resolved. Leaving the headers and
-    // footers out of both readings lowers some files a little: they are words that both
-    // read alike.
-    EXPECT_GE(median, 0.93);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf(
+        "median %.2f %% over %zu files against the nearer reading, %.2f %% against the "
+        "content order alone (body text, repeated headers and footers out)\n",
+        median(figures) * 100, figures.size(), median(content_order) * 100);
+    // Below 97 % by design: tables that pdftotext reads column by column or cell by cell in
+    // both orders (AutoCad's torque table, list-item-example's two-by-two table of modules whose
+    // cells it interleaves, nics-background-checks' ruled band), columns read column by column
+    // where it mixes them in both (failure-after-repair: the key points of page 50, and the
+    // tilted exercise poster of page 35, which we read upright panel by panel and pdftotext in
+    // broken pieces; pr-00530-ml-lines: a paragraph of the middle column that it moves to the
+    // end; la-precinct: four columns ruled apart), diagrams read box by box (GeoBase's UML),
+    // and issue-71's OCR layer over its charts. Duplicated glyphs are read once and ligatures
+    // resolved. Leaving the headers and footers out of both readings lowers some files a
+    // little: they are words that both read alike.
+    EXPECT_GE(median(figures), 0.97);
+    EXPECT_GE(median(content_order), 0.93);
 }
 
 }  // namespace
