@@ -152,8 +152,8 @@ void emit_replace_block(TokenStream& stream, std::span<const std::string_view> o
                         std::span<const std::string_view> new_norm, const CompareOptions& options,
                         WorkBudget* budget = nullptr, Workers* workers = nullptr);
 // `old_norm`/`new_norm` are norm_para() of the paragraphs. The stream holds views of the
-// paragraph texts. Large replace blocks are compared on `workers` (threads of its own when
-// none are given).
+// paragraph texts. Large replace blocks, and many small ones at once, are compared on
+// `workers` (threads of its own when none are given).
 TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
                              std::span<const std::string_view> new_paragraphs,
                              std::span<const std::string_view> old_norm,

@@ -200,6 +200,20 @@ void emit_replace_block(TokenStream& stream, std::span<const std::string_view> o
     }
 }
 
+namespace {
+
+// Replace blocks with fewer paragraphs than this (both sides together) never use threads of
+// their own, so many of them can be compared at once, each on one thread.
+constexpr std::size_t SMALL_BLOCK = PARALLEL_PAIRING_MIN;
+// Small blocks one parallel chunk takes (only speed depends on it).
+constexpr std::size_t SMALL_BLOCK_CHUNK = 4;
+
+bool is_small_block(const Opcode& op) {
+    return (op.i2 - op.i1) + (op.j2 - op.j1) < SMALL_BLOCK;
+}
+
+}  // namespace
+
 TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
                              std::span<const std::string_view> new_paragraphs,
                              std::span<const std::string_view> old_norm,
@@ -208,10 +222,41 @@ TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
     const auto [a, b] = intern_both(old_norm, new_norm);
     TokenStream stream;
     stream.reserve(2 * std::max(old_paragraphs.size(), new_paragraphs.size()));
-    SequenceMatcher matcher(a, b, budget, WorkKind::alignment);
+    const std::vector<Opcode> ops = SequenceMatcher(a, b, budget, WorkKind::alignment).opcodes();
     Workers own;  // started only when used
     Workers& threads = workers != nullptr ? *workers : own;
-    for (const Opcode& op : matcher.opcodes()) {
+    const auto replace_block = [&](TokenStream& out, const Opcode& op, Workers* block_workers) {
+        emit_replace_block(out, old_paragraphs.subspan(op.i1, op.i2 - op.i1),
+                           new_paragraphs.subspan(op.j1, op.j2 - op.j1),
+                           old_norm.subspan(op.i1, op.i2 - op.i1),
+                           new_norm.subspan(op.j1, op.j2 - op.j1), options, budget, block_workers);
+    };
+    // A document edited all through aligns into many small replace blocks between equal
+    // paragraphs; they are independent, so with enough of them they are compared ahead on all
+    // cores, and their streams are put in place below. A block's stream is the same on any
+    // thread.
+    std::vector<const Opcode*> small;
+    std::size_t small_paragraphs = 0;
+    for (const Opcode& op : ops) {
+        if (op.tag == OpTag::replace && is_small_block(op)) {
+            small.push_back(&op);
+            small_paragraphs += (op.i2 - op.i1) + (op.j2 - op.j1);
+        }
+    }
+    std::vector<TokenStream> small_streams;
+    if (small.size() > 1 && small_paragraphs >= PARALLEL_PAIRING_MIN) {
+        small_streams.resize(small.size());
+        threads.run(
+            small.size(), SMALL_BLOCK_CHUNK, [] { return 0; },
+            [&](int /*state*/, std::size_t from, std::size_t to) {
+                for (std::size_t k = from; k < to; ++k) {
+                    Workers unused;  // a small block starts no threads
+                    replace_block(small_streams[k], *small[k], &unused);
+                }
+            });
+    }
+    std::size_t next_small = 0;
+    for (const Opcode& op : ops) {
         switch (op.tag) {
             case OpTag::equal:
                 for (std::size_t j = op.j1; j < op.j2; ++j) {
@@ -229,11 +274,12 @@ TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
                 }
                 break;
             case OpTag::replace:
-                emit_replace_block(stream, old_paragraphs.subspan(op.i1, op.i2 - op.i1),
-                                   new_paragraphs.subspan(op.j1, op.j2 - op.j1),
-                                   old_norm.subspan(op.i1, op.i2 - op.i1),
-                                   new_norm.subspan(op.j1, op.j2 - op.j1), options, budget,
-                                   &threads);
+                if (!small_streams.empty() && is_small_block(op)) {
+                    const TokenStream& ahead = small_streams[next_small++];
+                    stream.insert(stream.end(), ahead.begin(), ahead.end());
+                } else {
+                    replace_block(stream, op, &threads);
+                }
                 break;
         }
     }
