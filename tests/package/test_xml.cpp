@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "lumenta/package/ooxml.h"
 #include "lumenta/package/package_error.h"
 #include "lumenta/package/xml.h"
 #include "lumenta/package/xml_walk.h"
+#include "lumenta/package/zip_reader.h"
 
 namespace lumenta::package {
 namespace {
@@ -76,6 +78,76 @@ TEST(Xml, EditsAndSerialisesWithWordsDeclaration) {
     // what was written parses again to the same text
     const XmlDocument again = parse_xml(out, "x");
     EXPECT_EQ(text_content(root_element(again)), "a & b x < y");
+}
+
+// The body's children copied after themselves until it has at least `count` of them (the
+// section properties stay last).
+void grow_body(const XmlDocument& doc, std::size_t count) {
+    xmlNode* body = first_child(root_element(doc), W_NS, "body");
+    ASSERT_NE(body, nullptr);
+    xmlNode* sect = first_child(body, W_NS, "sectPr");
+    std::vector<xmlNode*> originals;
+    for (xmlNode* c = body->children; c != nullptr; c = c->next) {
+        if (c != sect) {
+            originals.push_back(c);
+        }
+    }
+    ASSERT_FALSE(originals.empty());
+    for (std::size_t n = originals.size(); n < count; ++n) {
+        xmlNode* copy = xmlDocCopyNode(originals[n % originals.size()], doc.get(), 1);
+        if (sect != nullptr) {
+            xmlAddPrevSibling(sect, copy);
+        } else {
+            xmlAddChild(body, copy);
+        }
+    }
+}
+
+// A large body is written in pieces on several threads: the bytes are those of one thread,
+// for markup of every kind (comments, processing instructions, CDATA, escaped text and
+// attributes, namespaces declared inside the body, the piece marker's text in a paragraph)
+// and for the main parts of real documents.
+TEST(Xml, ALargeBodyWrittenInPiecesGivesTheSameBytes) {
+    const std::string varied =
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:body><w:p><w:r><w:t xml:space=\"preserve\">a &amp; b &lt; \xc3\xa4\xe2\x82\xac "
+        "&#13;</w:t></w:r></w:p><!-- a comment --><?pi data?><w:p><![CDATA[x < y]]></w:p>"
+        "<x:p xmlns:x=\"urn:x\" x:a=\"&quot;q&quot; &amp; \xc3\xb6\"/><w:p><w:r><w:t>"
+        "&lt;!--paraloom serialize split 0b7d41c9--&gt;</w:t></w:r></w:p><w:sectPr/></w:body>"
+        "</w:document>";
+    std::vector<XmlDocument> docs;
+    docs.push_back(parse_xml(varied, "varied"));
+    const std::filesystem::path corpus = std::filesystem::path(PARALOOM_SHARED_DIR) / "corpus";
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(corpus / "pairs", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator() && docs.size() < 16;
+         it.increment(ec)) {
+        if (it->path().extension() != ".docx") {
+            continue;
+        }
+        try {
+            const ZipReader zip(it->path());
+            docs.push_back(read_xml_part(zip, "word/document.xml"));
+        } catch (const PackageError&) {
+            // encrypted or broken: not a case of this test
+        }
+    }
+    for (const XmlDocument& doc : docs) {
+        const auto* name = doc->URL != nullptr ? reinterpret_cast<const char*>(doc->URL) : "";
+        SCOPED_TRACE(name);
+        if (first_child(root_element(doc), W_NS, "body") == nullptr) {
+            continue;
+        }
+        const std::string small = serialize_xml(doc.get(), {}, 8);
+        EXPECT_EQ(small, serialize_xml(doc.get(), {}, 1));  // too small to be split
+        grow_body(doc, 3 * SERIALIZE_PIECE_NODES + 7);
+        const std::string one = serialize_xml(doc.get(), {}, 1);
+        EXPECT_EQ(serialize_xml(doc.get(), {}, 8), one);
+        EXPECT_EQ(serialize_xml(doc.get(), {}, 3), one);
+        EXPECT_EQ(serialize_xml(doc.get()), one);
+        // and the tree is as it was
+        EXPECT_EQ(serialize_xml(doc.get(), {}, 1), one);
+    }
 }
 
 TEST(Xml, HostileOrBrokenInputGivesClearErrors) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 
 #include "lumenta/engine/detail.h"
@@ -247,11 +248,12 @@ TokenStream two_stage_stream(std::span<const std::string_view> old_paragraphs,
     if (small.size() > 1 && small_paragraphs >= PARALLEL_PAIRING_MIN) {
         small_streams.resize(small.size());
         threads.run(
-            small.size(), SMALL_BLOCK_CHUNK, [] { return 0; },
-            [&](int /*state*/, std::size_t from, std::size_t to) {
+            // A small block starts no threads: each thread gives its blocks a set it never
+            // starts.
+            small.size(), SMALL_BLOCK_CHUNK, [] { return std::make_unique<Workers>(); },
+            [&](const std::unique_ptr<Workers>& unused, std::size_t from, std::size_t to) {
                 for (std::size_t k = from; k < to; ++k) {
-                    Workers unused;  // a small block starts no threads
-                    replace_block(small_streams[k], *small[k], &unused);
+                    replace_block(small_streams[k], *small[k], unused.get());
                 }
             });
     }

@@ -5,9 +5,14 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <exception>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "lumenta/package/package_error.h"
@@ -149,28 +154,211 @@ xmlNode* root_element(const XmlDocument& doc) {
     return root;
 }
 
-std::string serialize_xml(xmlDoc* doc, XmlDeclaration declaration) {
-    struct BufferFree {
-        void operator()(xmlBuffer* b) const { xmlBufferFree(b); }
-    };
-    std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
+namespace {
+
+struct BufferFree {
+    void operator()(xmlBuffer* b) const { xmlBufferFree(b); }
+};
+using Buffer = std::unique_ptr<xmlBuffer, BufferFree>;
+
+struct SaveClose {
+    void operator()(xmlSaveCtxt* s) const { xmlSaveClose(s); }
+};
+
+[[noreturn]] void write_failed() {
+    throw PackageError("XML kann nicht geschrieben werden.");
+}
+
+[[noreturn]] void out_of_memory() {
+    throw PackageError("XML kann nicht geschrieben werden (kein Speicher).");
+}
+
+std::string_view buffer_bytes(const Buffer& buffer) {
+    return {reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+            static_cast<std::size_t>(xmlBufferLength(buffer.get()))};
+}
+
+// Writes through a save context of `buffer` as the document is written: UTF-8, no
+// declaration (ours is written apart), no reformatting.
+template <typename Save>
+void save_into(const Buffer& buffer, Save&& save) {
+    std::unique_ptr<xmlSaveCtxt, SaveClose> ctxt(
+        xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL));
+    if (!ctxt || !save(ctxt.get())) {
+        write_failed();
+    }
+    if (xmlSaveClose(ctxt.release()) < 0) {
+        write_failed();
+    }
+}
+
+Buffer new_buffer() {
+    Buffer buffer(xmlBufferCreate());
     if (!buffer) {
-        throw PackageError("XML kann nicht geschrieben werden (kein Speicher).");
+        out_of_memory();
     }
-    xmlSaveCtxt* save = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
-    if (save == nullptr || xmlSaveDoc(save, doc) < 0) {
-        if (save != nullptr) {
-            xmlSaveClose(save);
+    return buffer;
+}
+
+std::string saved_document(xmlDoc* doc) {
+    const Buffer buffer = new_buffer();
+    save_into(buffer, [&](xmlSaveCtxt* ctxt) { return xmlSaveDoc(ctxt, doc) >= 0; });
+    return std::string(buffer_bytes(buffer));
+}
+
+// The nodes from `first` to before `end`, each written as it is written inside its document.
+std::string saved_nodes(xmlNode* first, const xmlNode* end) {
+    const Buffer buffer = new_buffer();
+    save_into(buffer, [&](xmlSaveCtxt* ctxt) {
+        for (xmlNode* n = first; n != end; n = n->next) {
+            if (xmlSaveTree(ctxt, n) < 0) {
+                return false;
+            }
         }
-        throw PackageError("XML kann nicht geschrieben werden.");
+        return true;
+    });
+    return std::string(buffer_bytes(buffer));
+}
+
+// The root's child with the most children, when it has enough of them to be worth writing
+// on several threads (a document's body); otherwise none.
+xmlNode* split_element(xmlDoc* doc, unsigned threads) {
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (threads < 2 || root == nullptr) {
+        return nullptr;
     }
-    xmlSaveClose(save);
+    xmlNode* best = nullptr;
+    std::size_t most = 0;
+    for (xmlNode* c = root->children; c != nullptr; c = c->next) {
+        std::size_t n = 0;
+        for (const xmlNode* g = c->children; g != nullptr; g = g->next) {
+            ++n;
+        }
+        if (n > most) {
+            best = c;
+            most = n;
+        }
+    }
+    return most >= 2 * SERIALIZE_PIECE_NODES ? best : nullptr;
+}
+
+// The document's bytes with the children of `split` written in pieces on up to `threads`
+// threads. The frame (the document with a marker comment in place of those children) is
+// written first; the pieces go where the marker is. Empty when the marker's text is not
+// unique in the frame.
+std::string saved_in_pieces(xmlDoc* doc, xmlNode* split, unsigned threads) {
+    static constexpr std::string_view MARK_TEXT = "paraloom serialize split 0b7d41c9";
+    std::string frame;
+    {
+        xmlNode* const children = split->children;
+        xmlNode* const last = split->last;
+        xmlNode* mark = xmlNewDocComment(doc, reinterpret_cast<const xmlChar*>(MARK_TEXT.data()));
+        if (mark == nullptr) {
+            out_of_memory();
+        }
+        // Only the element's list is swapped for the marker; the children keep their links.
+        mark->parent = split;
+        split->children = split->last = mark;
+        struct Restore {
+            xmlNode* split;
+            xmlNode* children;
+            xmlNode* last;
+            xmlNode* mark;
+            ~Restore() {
+                split->children = children;
+                split->last = last;
+                mark->parent = nullptr;
+                xmlFreeNode(mark);
+            }
+        } restore{split, children, last, mark};
+        frame = saved_document(doc);
+    }
+    const std::string mark = "<!--" + std::string(MARK_TEXT) + "-->";
+    const std::size_t at = frame.find(mark);
+    if (at == std::string::npos || frame.rfind(mark) != at) {
+        return {};
+    }
+    std::vector<xmlNode*> starts;
+    std::size_t n = 0;
+    for (xmlNode* c = split->children; c != nullptr; c = c->next, ++n) {
+        if (n % SERIALIZE_PIECE_NODES == 0) {
+            starts.push_back(c);
+        }
+    }
+    // Inside a document written whole, libxml2 takes the document's encoding to be the one
+    // written (UTF-8), and so keeps attribute values' characters as they are; nodes written on
+    // their own follow the encoding the document was parsed with (none: character references).
+    struct Encoding {
+        xmlDoc* doc;
+        const xmlChar* kept;
+        ~Encoding() { doc->encoding = kept; }
+    } encoding{doc, doc->encoding};
+    doc->encoding = reinterpret_cast<const xmlChar*>("UTF-8");
+    std::vector<std::string> pieces(starts.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (std::size_t k = next++; k < starts.size() && !failed; k = next++) {
+                pieces[k] = saved_nodes(starts[k], k + 1 < starts.size() ? starts[k + 1] : nullptr);
+            }
+        } catch (...) {
+            if (!failed.exchange(true)) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const auto wanted = static_cast<unsigned>(std::min<std::size_t>(threads, starts.size()));
+        try {
+            for (unsigned t = 1; t < wanted; ++t) {
+                helpers.emplace_back(work);
+            }
+        } catch (const std::system_error&) {
+            // No more threads: the ones running share the pieces.
+        }
+        work();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    std::size_t size = frame.size() - mark.size();
+    for (const std::string& piece : pieces) {
+        size += piece.size();
+    }
+    std::string out;
+    out.reserve(size);
+    out.append(frame, 0, at);
+    for (const std::string& piece : pieces) {
+        out += piece;
+    }
+    out.append(frame, at + mark.size());
+    return out;
+}
+
+}  // namespace
+
+std::string serialize_xml(xmlDoc* doc, XmlDeclaration declaration, unsigned threads) {
+    std::string body;
+    if (xmlNode* split = split_element(doc, threads)) {
+        body = saved_in_pieces(doc, split, threads);
+    }
+    if (body.empty()) {
+        body = saved_document(doc);
+    }
     std::string out = declaration.standalone
                           ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                           : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
-    out.append(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-               static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+    out += body;
     return out;
+}
+
+std::string serialize_xml(xmlDoc* doc, XmlDeclaration declaration) {
+    return serialize_xml(
+        doc, declaration,
+        std::min(SERIALIZE_THREADS, std::max(1u, std::thread::hardware_concurrency())));
 }
 
 void write_xml_file(const std::filesystem::path& file, xmlDoc* doc, XmlDeclaration declaration) {

@@ -4,6 +4,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,8 +47,15 @@ struct XmlDeclaration {
 
 // The document as UTF-8 bytes: the declaration
 // <?xml version="1.0" encoding="UTF-8" standalone="yes"?> on a line of its own, then the
-// tree exactly as it stands (no reformatting).
+// tree exactly as it stands (no reformatting). A large body is written in pieces on up to
+// SERIALIZE_THREADS threads; the bytes are the same for any count.
 std::string serialize_xml(xmlDoc* doc, XmlDeclaration declaration = {});
+// The same on up to `threads` threads (1: on the calling thread only).
+std::string serialize_xml(xmlDoc* doc, XmlDeclaration declaration, unsigned threads);
+
+// Threads serialize_xml uses at most, and children of one element written per piece.
+inline constexpr unsigned SERIALIZE_THREADS = 8;
+inline constexpr std::size_t SERIALIZE_PIECE_NODES = 256;
 // Writes serialize_xml of the document to `file`, replacing it. Throws PackageError.
 void write_xml_file(const std::filesystem::path& file, xmlDoc* doc,
                     XmlDeclaration declaration = {});
