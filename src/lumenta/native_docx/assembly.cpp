@@ -539,26 +539,49 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
     return report;
 }
 
+namespace {
+
+// The move range marks under `node`: starts and ends of moved-away text ([0], [1]) and of
+// moved-in text ([2], [3]), in document order.
+void collect_move_ranges(const xmlNode* node, std::array<std::vector<xmlNode*>, 4>& out) {
+    static constexpr std::array<std::string_view, 4> NAMES = {
+        "moveFromRangeStart", "moveFromRangeEnd", "moveToRangeStart", "moveToRangeEnd"};
+    for (xmlNode* c = node->children; c != nullptr; c = c->next) {
+        if (!package::is_element(c)) {
+            continue;
+        }
+        const auto name = std::find(NAMES.begin(), NAMES.end(), package::local_name(c));
+        if (name != NAMES.end() && package::namespace_uri(c) == W_NS) {
+            out[static_cast<std::size_t>(name - NAMES.begin())].push_back(c);
+        }
+        collect_move_ranges(c, out);
+    }
+}
+
+}  // namespace
+
 void remove_unpaired_move_ranges(xmlNode* root) {
-    for (const auto& [start_name, end_name] : {std::pair{"moveFromRangeStart", "moveFromRangeEnd"},
-                                               std::pair{"moveToRangeStart", "moveToRangeEnd"}}) {
-        const auto starts = package::descendants(root, W_NS, start_name);
-        const auto ends = package::descendants(root, W_NS, end_name);
+    std::array<std::vector<xmlNode*>, 4> marks;
+    collect_move_ranges(root, marks);
+    const auto id = [](const xmlNode* n) { return package::attribute(n, W_NS, "id").value_or(""); };
+    for (std::size_t k = 0; k < marks.size(); k += 2) {
+        const std::vector<xmlNode*>& starts = marks[k];
+        const std::vector<xmlNode*>& ends = marks[k + 1];
         std::set<std::string> start_ids;
         std::set<std::string> end_ids;
         for (const xmlNode* s : starts) {
-            start_ids.insert(package::attribute(s, W_NS, "id").value_or(""));
+            start_ids.insert(id(s));
         }
         for (const xmlNode* e : ends) {
-            end_ids.insert(package::attribute(e, W_NS, "id").value_or(""));
+            end_ids.insert(id(e));
         }
         for (xmlNode* s : starts) {
-            if (!end_ids.contains(package::attribute(s, W_NS, "id").value_or(""))) {
+            if (!end_ids.contains(id(s))) {
                 package::remove_node(s);
             }
         }
         for (xmlNode* e : ends) {
-            if (!start_ids.contains(package::attribute(e, W_NS, "id").value_or(""))) {
+            if (!start_ids.contains(id(e))) {
                 package::remove_node(e);
             }
         }
