@@ -1,11 +1,8 @@
 #include "lumenta/extract/pdf_reader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -14,6 +11,7 @@
 #include "lumenta/extract/pdf_paragraphs.h"
 #include "lumenta/extract/readers.h"
 #include "lumenta/text/unicode.h"
+#include "lumenta/util/parallel_for.h"
 
 namespace lumenta::extract {
 
@@ -34,33 +32,8 @@ std::vector<std::vector<TextBlock>> page_blocks(const std::vector<PdfPage>& page
     const unsigned threads = static_cast<unsigned>(
         std::min<std::size_t>({MAX_BLOCK_THREADS, std::max(1u, std::thread::hardware_concurrency()),
                                pages.size() / PAGES_PER_THREAD}));
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    const auto work = [&] {
-        try {
-            for (std::size_t p = next++; p < pages.size() && !failed; p = next++) {
-                blocks[p] = pdf_page_blocks(pages[p]);
-            }
-        } catch (...) {
-            const std::lock_guard lock(failure_mutex);
-            if (!failure) {
-                failure = std::current_exception();
-            }
-            failed = true;
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads; ++t) {
-            helpers.emplace_back(work);
-        }
-        work();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    util::parallel_for(pages.size(), threads,
+                       [&](std::size_t p) { blocks[p] = pdf_page_blocks(pages[p]); });
     return blocks;
 }
 

@@ -3,12 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <thread>
 #include <vector>
 
 #include "lumenta/package/package_error.h"
+#include "lumenta/util/parallel_for.h"
 
 namespace lumenta::package::detail {
 
@@ -91,40 +89,19 @@ void PieceDeflater::compress(std::size_t count, bool last) {
     std::vector<std::string> streams(count);
     std::vector<uLong> crcs(count);
     std::vector<std::size_t> sizes(count);
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::atomic<bool> failed{false};
-    const auto work = [&] {
-        try {
-            PieceStream stream(level_);
-            for (std::size_t k = next++; k < count && !failed; k = next++) {
-                const std::size_t from = k * DEFLATE_PIECE;
-                const std::string_view piece = all.substr(from, DEFLATE_PIECE);
-                const std::string_view dictionary =
-                    k == 0 ? std::string_view(dictionary_)
-                           : all.substr(from - std::min(from, WINDOW), std::min(from, WINDOW));
-                streams[k] = stream.deflate_piece(piece, dictionary, last && k + 1 == count);
-                crcs[k] = crc32(0, reinterpret_cast<const Bytef*>(piece.data()),
-                                static_cast<uInt>(piece.size()));
-                sizes[k] = piece.size();
-            }
-        } catch (...) {
-            if (!failed.exchange(true)) {
-                failure = std::current_exception();
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        const auto wanted = static_cast<unsigned>(std::min<std::size_t>(threads_, count));
-        for (unsigned t = 1; t < wanted; ++t) {
-            helpers.emplace_back(work);
-        }
-        work();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    util::parallel_for(
+        count, threads_, [this] { return PieceStream(level_); },
+        [&](PieceStream& stream, std::size_t k) {
+            const std::size_t from = k * DEFLATE_PIECE;
+            const std::string_view piece = all.substr(from, DEFLATE_PIECE);
+            const std::string_view dictionary =
+                k == 0 ? std::string_view(dictionary_)
+                       : all.substr(from - std::min(from, WINDOW), std::min(from, WINDOW));
+            streams[k] = stream.deflate_piece(piece, dictionary, last && k + 1 == count);
+            crcs[k] = crc32(0, reinterpret_cast<const Bytef*>(piece.data()),
+                            static_cast<uInt>(piece.size()));
+            sizes[k] = piece.size();
+        });
     for (std::size_t k = 0; k < count; ++k) {
         out_.stream += streams[k];
         out_.crc = static_cast<std::uint32_t>(

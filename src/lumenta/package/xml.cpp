@@ -6,17 +6,15 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
-#include <exception>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "lumenta/package/package_error.h"
 #include "lumenta/package/zip_reader.h"
+#include "lumenta/util/parallel_for.h"
 
 namespace lumenta::package {
 
@@ -295,35 +293,9 @@ std::string saved_in_pieces(xmlDoc* doc, xmlNode* split, unsigned threads) {
     } encoding{doc, doc->encoding};
     doc->encoding = reinterpret_cast<const xmlChar*>("UTF-8");
     std::vector<std::string> pieces(starts.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    const auto work = [&] {
-        try {
-            for (std::size_t k = next++; k < starts.size() && !failed; k = next++) {
-                pieces[k] = saved_nodes(starts[k], k + 1 < starts.size() ? starts[k + 1] : nullptr);
-            }
-        } catch (...) {
-            if (!failed.exchange(true)) {
-                failure = std::current_exception();
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        const auto wanted = static_cast<unsigned>(std::min<std::size_t>(threads, starts.size()));
-        try {
-            for (unsigned t = 1; t < wanted; ++t) {
-                helpers.emplace_back(work);
-            }
-        } catch (const std::system_error&) {
-            // No more threads: the ones running share the pieces.
-        }
-        work();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    util::parallel_for(starts.size(), threads, [&](std::size_t k) {
+        pieces[k] = saved_nodes(starts[k], k + 1 < starts.size() ? starts[k + 1] : nullptr);
+    });
     std::size_t size = frame.size() - mark.size();
     for (const std::string& piece : pieces) {
         size += piece.size();
