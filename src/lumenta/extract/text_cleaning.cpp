@@ -18,7 +18,23 @@ std::string clean_text(const std::optional<std::string_view>& text) {
     bool in_blank_run = false;
     std::size_t kept = 0;  // out's length up to its last character that is not white space
     std::size_t i = 0;
+    const auto plain_ascii = [&](std::size_t k) {
+        const auto b = static_cast<unsigned char>(in[k]);
+        return b < 0x80 && !text::is_space(b);
+    };
     while (i < in.size()) {
+        // A run of ASCII characters that are not white space stays as it stands (speed: most
+        // text is such runs, and they need no decoding).
+        if (plain_ascii(i)) {
+            const std::size_t from = i;
+            while (i < in.size() && plain_ascii(i)) {
+                ++i;
+            }
+            out.append(in.substr(from, i - from));
+            kept = out.size();
+            in_blank_run = false;
+            continue;
+        }
         const std::size_t at = i;
         char32_t c = text::next_code_point(in, i);
         if (c == U'\u00A0' || c == U'\u2028' || c == U'\u2029') {
