@@ -349,8 +349,44 @@ bool is_collapsed(std::string_view utf8) {
     return utf8.empty() || !after_space;
 }
 
-// One pass over the code points, no copy of the text but the result.
+namespace {
+
+// The start of the code point that ends at `end` (> 0) in valid UTF-8.
+std::size_t previous_start(std::string_view utf8, std::size_t end) {
+    std::size_t at = end - 1;
+    while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) {
+        --at;
+    }
+    return at;
+}
+
+}  // namespace
+
+// Valid text (the usual case) is checked at speed and trimmed from both ends; otherwise one
+// pass over the code points. No copy of the text but the result.
 std::string trim(std::string_view utf8) {
+    if (is_valid_utf8(utf8)) {
+        std::size_t begin = 0;
+        while (begin < utf8.size()) {
+            char32_t cp = 0;
+            const std::size_t len = sequence_length(utf8, begin, cp);
+            if (!is_space(cp)) {
+                break;
+            }
+            begin += len;
+        }
+        std::size_t end = utf8.size();
+        while (end > begin) {
+            const std::size_t at = previous_start(utf8, end);
+            char32_t cp = 0;
+            sequence_length(utf8, at, cp);
+            if (!is_space(cp)) {
+                break;
+            }
+            end = at;
+        }
+        return std::string(utf8.substr(begin, end - begin));
+    }
     std::size_t begin = utf8.size();
     std::size_t end = 0;
     bool valid = true;
