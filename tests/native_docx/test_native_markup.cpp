@@ -170,6 +170,44 @@ std::vector<Case> cases() {
                                   "Kaution.*2700 Euro.*</w:tr></w:tbl>")))
                  << body;
          }},
+        {"AWholeDeletedTableGoesBackAsATableOfDeletedRows",
+         para({"Vorbemerkung"}) +
+             "<w:tbl><w:tblPr><w:tblStyle w:val=\"Gitter\"/></w:tblPr><w:tblGrid><w:gridCol "
+             "w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" +
+             cell(para({"Miete"})) + cell(para({"900 Euro"})) + "</w:tr><w:tr>" +
+             cell(para({"Kaution"})) + cell(para({"2700 Euro"})) + "</w:tr></w:tbl>" +
+             para({"Schlussbestimmungen"}) + SECT,
+         para({"Vorbemerkung"}) + para({"Schlussbestimmungen"}) + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             const std::string body = body_before_appendix(w.document);
+             EXPECT_EQ(count(body, "<w:trPr><w:del "), 2) << body;
+             EXPECT_TRUE(std::regex_search(
+                 body, std::regex("Vorbemerkung.*<w:tbl><w:tblPr><w:tblStyle w:val=\"Gitter\"/>"
+                                  ".*Miete.*900 Euro.*Kaution.*2700 Euro.*</w:tbl><w:p>.*"
+                                  "Schlussbestimmungen")))
+                 << body;
+         }},
+        {"ADeletedTableRightAfterADeletedParagraphGoesBackAsParagraphs",
+         para({"Vorbemerkung"}) + para({"Anlage A"}) +
+             "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" +
+             cell(para({"Miete 900 Euro"})) + "</w:tr></w:tbl>" + para({"Schlussbestimmungen"}) +
+             SECT,
+         para({"Vorbemerkung"}) + para({"Schlussbestimmungen"}) + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             // The deleted paragraph's mark could not go before a table: accepting all would
+             // leave an empty paragraph. So the table's text goes back as deleted paragraphs.
+             EXPECT_EQ(count(body_before_appendix(w.document), "<w:tbl>"), 0) << w.document;
+             EXPECT_EQ(view(w.path, true, 2),
+                       (std::vector<std::string>{"Vorbemerkung", "Schlussbestimmungen"}));
+             EXPECT_EQ(view(w.path, false, 4),
+                       (std::vector<std::string>{"Vorbemerkung", "Anlage A", "Miete 900 Euro",
+                                                 "Schlussbestimmungen"}));
+         },
+         false},
         {"ADeletedRowOfBoundCellsShowsItsOwnText",
          "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" +
              bound_cell("Firma", "Muster GmbH") + "</w:tr><w:tr>" + bound_cell("Titel", "Angebot") +

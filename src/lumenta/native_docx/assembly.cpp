@@ -394,27 +394,72 @@ std::pair<xmlNode*, bool> row_place(xmlNode* before, xmlNode* after, const xmlNo
     return {nullptr, false};
 }
 
-// Removes the old document's own revision records from a copied row (its rows and cells stand
-// deleted as a whole), and the data bindings of its content controls, which would show the
-// bound value of the new package instead of the deleted text.
-void remove_revision_records(xmlNode* row) {
-    for (xmlNode* binding : package::descendants(row, W_NS, "dataBinding")) {
+// Removes the old document's own revision records from copied rows or a copied table (they
+// stand deleted as a whole), and the data bindings of their content controls, which would show
+// the bound value of the new package instead of the deleted text.
+void remove_revision_records(xmlNode* rows) {
+    for (xmlNode* binding : package::descendants(rows, W_NS, "dataBinding")) {
         package::remove_node(binding);
     }
-    static constexpr std::array<std::string_view, 3> ROW_RECORDS{"ins", "del", "trPrChange"};
-    static constexpr std::array<std::string_view, 4> CELL_RECORDS{"tcPrChange", "cellIns",
-                                                                  "cellDel", "cellMerge"};
-    const auto remove = [row](std::string_view holder, const auto& names) {
-        for (xmlNode* props : package::descendants(row, W_NS, holder)) {
-            for (const std::string_view name : names) {
-                for (xmlNode* c : package::children(props, W_NS, name)) {
-                    package::remove_node(c);
-                }
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> RECORDS{{
+        {"trPr", "ins"},
+        {"trPr", "del"},
+        {"trPr", "trPrChange"},
+        {"tcPr", "tcPrChange"},
+        {"tcPr", "cellIns"},
+        {"tcPr", "cellDel"},
+        {"tcPr", "cellMerge"},
+        {"tblPr", "tblPrChange"},
+        {"tblGrid", "tblGridChange"},
+        {"tblPrEx", "tblPrExChange"},
+    }};
+    for (const auto& [holder, name] : RECORDS) {
+        for (xmlNode* props : package::descendants(rows, W_NS, holder)) {
+            for (xmlNode* c : package::children(props, W_NS, name)) {
+                package::remove_node(c);
             }
         }
-    };
-    remove("trPr", ROW_RECORDS);
-    remove("tcPr", CELL_RECORDS);
+    }
+}
+
+// The old table that `rows` make up whole (besides its properties and grid), or null.
+const xmlNode* table_made_up_by(const std::vector<const xmlNode*>& rows) {
+    if (rows.empty() || !is_w(rows.front()->parent, "tbl")) {
+        return nullptr;
+    }
+    const xmlNode* table = rows.front()->parent;
+    std::size_t k = 0;
+    for (const xmlNode* c = package::first_element_child(table); c != nullptr;
+         c = package::next_element_sibling(c)) {
+        if (!is_w_any(c, {"tblPr", "tblGrid"})) {
+            if (k == rows.size() || rows[k] != c) {
+                return nullptr;
+            }
+            ++k;
+        }
+    }
+    return k == rows.size() ? table : nullptr;
+}
+
+// True when a deleted table whose first row is `old_row` can go right before `anchor`: a shown
+// paragraph at the table's depth. Neither a table may precede it (Word joins tables that touch)
+// nor a paragraph whose mark is deleted or inserted (`changed_marks`): a mark before a table
+// cannot be taken away, so one view would keep an empty paragraph.
+bool takes_table_before(const xmlNode* anchor, const xmlNode* old_row,
+                        const std::set<const xmlNode*>& changed_marks) {
+    if (anchor == nullptr || !is_w(anchor, "p") || in_merged_away_cell(anchor)) {
+        return false;
+    }
+    const xmlNode* before = anchor->prev;
+    while (before != nullptr && before->type != XML_ELEMENT_NODE) {
+        before = before->prev;
+    }
+    if (is_w(before, "tbl") || changed_marks.contains(before)) {
+        return false;
+    }
+    auto depth = nesting(plain_row_paragraphs(old_row).front());
+    --depth.first;
+    return nesting(anchor) == depth;
 }
 
 void mark_row_deleted(xmlNode* row, const Revision& rev) {
@@ -451,7 +496,11 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
                          : i;
     }
     ApplyReport report;
+    // The paragraphs placed so far whose marks are deleted or inserted (also in the flat build,
+    // which shows them without revisions, so that both builds place the same elements).
+    std::set<const xmlNode*> changed_marks;
     const auto write_deleted = [&](xmlNode* el, std::size_t index) {
+        changed_marks.insert(el);
         inject_paragraph(el, result.paragraphs[index], rev, false);
         if (!rev.flat) {
             mark_paragraph_mark(el, engine::OP_DELETE, rev);
@@ -477,6 +526,9 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
                     report.unmarked.push_back(index);
                 } else {
                     inject_paragraph(el, para, rev, true);
+                    if (para.break_op == engine::OP_INSERT) {
+                        changed_marks.insert(el);
+                    }
                 }
             }
             continue;
@@ -490,6 +542,21 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
             const auto rows = rows_made_up_by(at, index, run_end[index]);
             const auto [place, after_it] = rows.empty() ? std::pair<xmlNode*, bool>{nullptr, false}
                                                         : row_place(previous, anchor, rows.front());
+            // The paragraphs of a copied old row, from result paragraph `i` on, written as
+            // deleted, and the row marked deleted; gives the index after them.
+            const auto write_deleted_row = [&](xmlNode* row, std::size_t i) {
+                for (xmlNode* p : paragraphs_below(row)) {
+                    drop_paragraph_ids(p);
+                    if (xmlNode* ppr = package::first_child(p, W_NS, "pPr")) {
+                        clean_deleted_ppr(ppr);
+                    }
+                    write_deleted(p, i++);
+                }
+                if (!rev.flat) {
+                    mark_row_deleted(row, rev);
+                }
+                return i;
+            };
             if (place != nullptr) {
                 xmlNode* last = place;
                 std::size_t i = index;
@@ -502,16 +569,20 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
                     } else {
                         xmlAddPrevSibling(place, row);
                     }
-                    for (xmlNode* p : paragraphs_below(row)) {
-                        drop_paragraph_ids(p);
-                        if (xmlNode* ppr = package::first_child(p, W_NS, "pPr")) {
-                            clean_deleted_ppr(ppr);
-                        }
-                        write_deleted(p, i++);
-                    }
-                    if (!rev.flat) {
-                        mark_row_deleted(row, rev);
-                    }
+                    i = write_deleted_row(row, i);
+                }
+                index = i - 1;
+                continue;
+            }
+            // A whole old table where no table stands goes back as a table of deleted rows.
+            if (const xmlNode* table = table_made_up_by(rows);
+                table != nullptr && takes_table_before(anchor, rows.front(), changed_marks)) {
+                xmlNode* copy = copy_in_scope(table, anchor->parent);
+                remove_revision_records(copy);
+                xmlAddPrevSibling(anchor, copy);
+                std::size_t i = index;
+                for (xmlNode* row : package::children(copy, W_NS, "tr")) {
+                    i = write_deleted_row(row, i);
                 }
                 index = i - 1;
                 continue;
