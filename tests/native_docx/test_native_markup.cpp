@@ -208,6 +208,41 @@ std::vector<Case> cases() {
                                                  "Schlussbestimmungen"}));
          },
          false},
+        {"TheBodyIsListedAsTheDocumentShowsIt",
+         para({"Erster Absatz bleibt gleich."}) + para({"Der alte Absatz ueber die Miete."}) +
+             para({"Letzter Absatz bleibt gleich."}) + para({"Frist"}) +
+             "<w:tbl><w:tblPr/>"
+             "<w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" +
+             cell(para({"x"})) + "</w:tr></w:tbl>" + SECT,
+         para({"Erster Absatz bleibt gleich."}) + para({"Ganz neuer Text zur Kaution."}) +
+             para({"Letzter Absatz bleibt gleich."}) + para({"Termin"}) +
+             "<w:tbl><w:tblPr/>"
+             "<w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" +
+             cell(para({"x"})) + "</w:tr></w:tbl>" + SECT,
+         {},
+         {},
+         [](const Written& w) {
+             // The result has each new paragraph before the old one. The document shows the old
+             // one first, before its replacement; before a table, where a paragraph mark cannot
+             // go, both share one paragraph, the old text first.
+             const auto& paragraphs = w.outcome.result.paragraphs;
+             std::vector<std::string> shown;
+             for (const auto& holder : w.outcome.body_shown) {
+                 std::string text;
+                 for (const std::size_t i : holder) {
+                     text += paragraphs[i].plain_old() + "|" + paragraphs[i].plain_new() + "|";
+                 }
+                 shown.push_back(text);
+             }
+             EXPECT_EQ(shown,
+                       (std::vector<std::string>{
+                           "Erster Absatz bleibt gleich.|Erster Absatz bleibt gleich.|",
+                           "Der alte Absatz ueber die Miete.||", "|Ganz neuer Text zur Kaution.|",
+                           "Letzter Absatz bleibt gleich.|Letzter Absatz bleibt gleich.|",
+                           "Frist||"
+                           "|Termin|",
+                           "x|x|"}));
+         }},
         {"ADeletedRowOfBoundCellsShowsItsOwnText",
          "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" +
              bound_cell("Firma", "Muster GmbH") + "</w:tr><w:tr>" + bound_cell("Titel", "Angebot") +

@@ -72,7 +72,7 @@ TEST_P(NativePdfCheck, Behaves) {
     const Case& c = GetParam();
     const auto dir = verify_test::temp_dir();
     const fs::path pdf = write_pages(dir.path() / "redline.pdf", c.pages);
-    const auto v = lumenta::verify::verify_native_pdf(pdf, result(), 3, {2}, "de");
+    const auto v = lumenta::verify::verify_native_pdf(pdf, result(), {{0}, {1}, {2}}, {2}, "de");
     ASSERT_EQ(v.checks.size(), 1u);
     EXPECT_EQ(v.excepted, 1u);
     if (c.fails_at == 0) {
@@ -120,5 +120,73 @@ std::vector<Case> cases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NativePdfCheck, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Contract-like text from a small vocabulary, as generated documents and boilerplate have it:
+// `n` words, the last with a full stop.
+std::vector<std::string> plain_words(std::uint32_t seed, std::size_t n) {
+    static const std::vector<std::string> vocabulary = {
+        "Frist",  "Partei", "Vertrag", "Miete", "Haftung", "Schaden", "Gericht",
+        "binnen", "Tagen",  "und",     "oder",  "die",     "der",     "gemäß"};
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out.push_back(vocabulary[((seed & 0x7FFFFFFFu) >> 8) % vocabulary.size()]);
+    }
+    out.back() += ".";
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
+    std::string line;
+    for (std::size_t i = from; i < std::min(to, words.size()); ++i) {
+        line += (line.empty() ? "" : " ") + words[i];
+    }
+    return line;
+}
+
+// A table row whose two cells wrap, printed line beside line, so that the first cell's last
+// line comes after the second cell's first; then long plain paragraphs. The words passed over
+// are found where they stand, and the rest of the page is matched in place (a search that went
+// on from the moved word drifted through the common words until a later word was lost).
+TEST(NativePdfCheckOrder, WordsPassedOverByAMovedLineAreFoundWhereTheyStand) {
+    CompareResult result;
+    std::vector<std::vector<std::string>> texts = {plain_words(7, 6), plain_words(1007, 25)};
+    for (std::uint32_t k = 0; k < 30; ++k) {
+        texts.push_back(plain_words(49 + k, 25));
+    }
+    std::vector<std::vector<std::size_t>> order;
+    for (const auto& words : texts) {
+        order.push_back({result.paragraphs.size()});
+        result.paragraphs.push_back(paragraph({{"equal", joined(words, 0, words.size())}}));
+    }
+    std::vector<std::string> lines;
+    for (std::size_t row = 0; row * 8 < texts[1].size(); ++row) {
+        const std::string left = joined(texts[0], row * 5, row * 5 + 5);
+        const std::string right = joined(texts[1], row * 8, row * 8 + 8);
+        lines.push_back(left.empty() ? right : left + "    " + right);
+    }
+    for (std::size_t p = 2; p < texts.size(); ++p) {
+        for (std::size_t i = 0; i < texts[p].size(); i += 12) {
+            lines.push_back(joined(texts[p], i, i + 12));
+        }
+    }
+    std::vector<std::vector<std::string>> pages;
+    for (std::size_t i = 0; i < lines.size(); i += 25) {
+        pages.emplace_back(lines.begin() + static_cast<long>(i),
+                           lines.begin() + static_cast<long>(std::min(lines.size(), i + 25)));
+    }
+    pages.push_back(APPENDIX);
+    const auto dir = verify_test::temp_dir();
+    const fs::path pdf = write_pages(dir.path() / "table.pdf", pages);
+    const auto v = lumenta::verify::verify_native_pdf(pdf, result, order, {}, "de");
+    ASSERT_EQ(v.checks.size(), 1u);
+    EXPECT_TRUE(v.passed()) << v.checks[0].difference->position << " "
+                            << v.checks[0].difference->expected << " / "
+                            << v.checks[0].difference->found;
+}
 
 }  // namespace

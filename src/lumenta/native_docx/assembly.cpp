@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <numeric>
 #include <set>
+#include <unordered_map>
 
 #include "lumenta/native_docx/detail.h"
 #include "lumenta/package/ooxml.h"
@@ -496,10 +498,12 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
                          : i;
     }
     ApplyReport report;
+    report.holder.assign(result.paragraphs.size(), nullptr);
     // The paragraphs placed so far whose marks are deleted or inserted (also in the flat build,
     // which shows them without revisions, so that both builds place the same elements).
     std::set<const xmlNode*> changed_marks;
     const auto write_deleted = [&](xmlNode* el, std::size_t index) {
+        report.holder[index] = el;
         changed_marks.insert(el);
         inject_paragraph(el, result.paragraphs[index], rev, false);
         if (!rev.flat) {
@@ -514,6 +518,7 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
         if (para.break_op != engine::OP_DELETE) {
             xmlNode* el = at.element[index];
             previous = el;
+            report.holder[index] = el;
             if (merged[index] != NONE) {
                 engine::DiffParagraph both = para;
                 const auto& old_segments = result.paragraphs[merged[index]].segments;
@@ -534,7 +539,8 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
             continue;
         }
         if (merged[index] != NONE) {
-            continue;  // written into its partner
+            report.holder[index] = at.element[merged[index]];  // written into its partner
+            continue;
         }
         xmlNode* anchor = at.next_element[index];
         if (partner[index] == NONE) {
@@ -657,6 +663,45 @@ void remove_unpaired_move_ranges(xmlNode* root) {
             }
         }
     }
+}
+
+std::vector<std::vector<std::size_t>> shown_paragraphs(const ApplyReport& report,
+                                                       const xmlNode* part_root,
+                                                       const engine::CompareResult& result) {
+    std::unordered_map<const xmlNode*, std::size_t> ordinal;
+    for (const xmlNode* p : paragraphs_below(part_root)) {
+        ordinal.emplace(p, ordinal.size());
+    }
+    // Per result paragraph: its holder's place, and within a holder that also shows another
+    // paragraph's text the old text first; a paragraph without a holder stays after the one
+    // before it.
+    std::vector<std::pair<std::size_t, int>> key(result.paragraphs.size(), {0, -1});
+    std::vector<bool> held(result.paragraphs.size(), false);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto it = i < report.holder.size() ? ordinal.find(report.holder[i]) : ordinal.end();
+        if (it != ordinal.end()) {
+            key[i] = {it->second, result.paragraphs[i].break_op == engine::OP_DELETE ? 0 : 1};
+            held[i] = true;
+        } else if (i > 0) {
+            key[i] = key[i - 1];
+        }
+    }
+    std::vector<std::size_t> order(result.paragraphs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
+    std::vector<std::vector<std::size_t>> shown;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        const bool shares =
+            k > 0 && held[i] && held[order[k - 1]] && key[i].first == key[order[k - 1]].first;
+        if (shares) {
+            shown.back().push_back(i);
+        } else {
+            shown.push_back({i});
+        }
+    }
+    return shown;
 }
 
 }  // namespace lumenta::native_docx::detail

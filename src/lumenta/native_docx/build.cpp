@@ -153,11 +153,11 @@ NativeOutcome build_native_trackchanges_docx(const NativeJob& job, bool flat) {
 
     xmlNode* body = package::first_child(root, W_NS, "body");
     detail::accept_revisions(body);
-    outcome.unmarked_paragraphs =
-        detail::apply_result(detail::paragraph_elements(root), revised.texts, body, outcome.result,
-                             rev, old.elements)
-            .unmarked;
+    const detail::ApplyReport applied = detail::apply_result(
+        detail::paragraph_elements(root), revised.texts, body, outcome.result, rev, old.elements);
+    outcome.unmarked_paragraphs = applied.unmarked;
     outcome.body_paragraphs = outcome.result.paragraphs.size();
+    outcome.body_shown = detail::shown_paragraphs(applied, body, outcome.result);
     if (old.native) {
         const xmlNode* old_root = package::root_element(old.native->document);
         auto parts = detail::compare_headers_footers(

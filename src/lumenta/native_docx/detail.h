@@ -142,6 +142,9 @@ struct ApplyReport {
     // Result paragraphs left unmarked: field-protected ones, and deleted ones that had no
     // place (a part whose every paragraph was deleted).
     std::vector<std::size_t> unmarked;
+    // Per result paragraph, the element that shows its text (a replaced paragraph's old text
+    // may share its replacement's); null for a deleted one that had no place.
+    std::vector<const xmlNode*> holder;
 };
 
 // Writes `result` into the paragraphs `elements` of a part, whose paragraph texts are
@@ -155,6 +158,15 @@ ApplyReport apply_result(const std::vector<xmlNode*>& elements,
                          const std::vector<std::string>& texts, xmlNode* container,
                          const engine::CompareResult& result, const Revision& rev,
                          const std::vector<xmlNode*>& old_elements);
+
+// The paragraphs of the part below `part_root` once `report` is applied, in document order,
+// each as the indices of the result paragraphs whose texts it shows (the old one first when a
+// replaced paragraph shares its replacement's); a deleted paragraph stands where it was placed
+// (a replaced one before its replacement), which need not be its place in the result, and one
+// that had no place stands alone after the paragraph before it.
+std::vector<std::vector<std::size_t>> shown_paragraphs(const ApplyReport& report,
+                                                       const xmlNode* part_root,
+                                                       const engine::CompareResult& result);
 
 // Marks as inserted every table row among the elements' rows whose paragraphs are all
 // wholly inserted, so that rejecting every change removes the row and not only its text.

@@ -60,6 +60,11 @@ struct NativeOutcome {
     // How many of result.paragraphs are the main part's (the body's), before those of the
     // headers, footers and notes.
     std::size_t body_paragraphs = 0;
+    // The body's paragraphs as the document shows them, in order, each as the indices into
+    // result.paragraphs whose texts it holds: a deleted paragraph stands where it was placed,
+    // a replaced one before its replacement, not always where the result has it, and a
+    // replaced paragraph's old text may share its replacement's paragraph.
+    std::vector<std::vector<std::size_t>> body_shown;
     // Notes for the user, German, without the "Hinweis: " prefix.
     std::vector<std::string> notes;
     // The build's working trees and folders, freed on a thread of their own while the caller

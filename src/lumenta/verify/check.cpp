@@ -1,6 +1,7 @@
 #include "lumenta/verify/check.h"
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 
 #include "lumenta/branding/branding.h"
@@ -253,27 +254,27 @@ std::vector<std::string> folded(std::vector<std::string> words) {
 
 // The words of a laid-out page matched against the words a document must show, in order but
 // with room for what a layout adds and moves: each expected word is looked for among the
-// found words not yet used, first up to NATIVE_PDF_MAX_GAP words ahead of the last match, then
-// as far back (a float or text box printed before its anchor); a word may be split into
-// several found words (a format change inside it) and carry a note mark.
+// found words not yet used, from NATIVE_PDF_MAX_GAP words before the furthest match to as far
+// after it, the earliest first. A word that a layout moved ahead (a cell's last line printed
+// beside the next cell's first, a float after its anchor) is taken there, and the words it
+// passed over are found next, where they stand; one printed before its anchor is found behind.
+// A word may be split into several found words (a format change inside it) and carry a note
+// mark.
 class LayoutMatch {
   public:
     explicit LayoutMatch(std::vector<std::string> found)
-        : found_(folded(std::move(found))), used_(found_.size(), false) {}
+        : found_(folded(std::move(found))), used_(found_.size(), false), skip_(found_.size() + 1) {
+        std::iota(skip_.begin(), skip_.end(), std::size_t{0});
+    }
 
     // Uses the found words of the next expected word; false when it is not there.
     bool take(const std::string& expected) {
-        const std::size_t ahead = std::min(found_.size(), next_ + NATIVE_PDF_MAX_GAP + 1);
-        for (std::size_t at = next_; at < ahead; ++at) {
+        const std::size_t from = next_ - std::min(next_, NATIVE_PDF_MAX_GAP);
+        const std::size_t to = std::min(found_.size(), next_ + NATIVE_PDF_MAX_GAP + 1);
+        for (std::size_t at = unused_from(from); at < to; at = unused_from(at + 1)) {
             if (const std::size_t n = words_at(at, expected)) {
                 use(at, n);
-                next_ = at + n;
-                return true;
-            }
-        }
-        for (std::size_t at = next_; at-- > next_ - std::min(next_, NATIVE_PDF_MAX_GAP);) {
-            if (const std::size_t n = words_at(at, expected)) {
-                use(at, n);
+                next_ = std::max(next_, at + n);
                 return true;
             }
         }
@@ -301,11 +302,24 @@ class LayoutMatch {
 
     void use(std::size_t at, std::size_t n) {
         std::fill_n(used_.begin() + static_cast<long>(at), n, true);
+        for (std::size_t k = at; k < at + n; ++k) {
+            skip_[k] = k + 1;
+        }
+    }
+
+    // The first unused found word at or after `at` (found_.size() when none is left).
+    std::size_t unused_from(std::size_t at) {
+        while (skip_[at] != at) {
+            skip_[at] = skip_[skip_[at]];  // halves the path for later searches
+            at = skip_[at];
+        }
+        return at;
     }
 
     std::vector<std::string> found_;
     std::vector<bool> used_;
-    std::size_t next_ = 0;
+    std::vector<std::size_t> skip_;  // towards the next unused word: itself when unused
+    std::size_t next_ = 0;           // after the furthest match
 };
 
 }  // namespace
@@ -386,20 +400,25 @@ appendix::Verification verify_pdf(const std::filesystem::path& pdf,
 
 appendix::Verification verify_native_pdf(const std::filesystem::path& pdf,
                                          const engine::CompareResult& result,
-                                         std::size_t body_paragraphs,
+                                         const std::vector<std::vector<std::size_t>>& body_shown,
                                          const std::vector<std::size_t>& unmarked,
                                          std::string_view lang) {
     const std::set<std::size_t> skipped(unmarked.begin(), unmarked.end());
     std::vector<std::string> expected;
     appendix::Verification v;
-    for (std::size_t i = 0; i < std::min(body_paragraphs, result.paragraphs.size()); ++i) {
-        if (skipped.contains(i)) {
-            ++v.excepted;
-            continue;
-        }
+    for (const auto& shown : body_shown) {
         std::string line;
-        for (const auto& s : result.paragraphs[i].segments) {
-            line += s.text;
+        for (const std::size_t i : shown) {
+            if (i >= result.paragraphs.size()) {
+                continue;
+            }
+            if (skipped.contains(i)) {
+                ++v.excepted;
+                continue;
+            }
+            for (const auto& s : result.paragraphs[i].segments) {
+                line += s.text;
+            }
         }
         for (std::string& w : text::split_words(line)) {
             expected.push_back(std::move(w));

@@ -41,16 +41,18 @@ appendix::Verification verify_pdf(const std::filesystem::path& pdf,
 // The natively printed PDF shows the document as a word processor lays it out: list numbers,
 // running heads, notes, text boxes and the appendix come between and after the redline's own
 // words, and floats and text boxes may stand before or after their anchor. Its check
-// therefore requires the words of the body's paragraphs (the first `body_paragraphs` of the
-// result, without the `unmarked` ones) in order, each among the words not yet used within
-// NATIVE_PDF_MAX_GAP words after the previous one's, or else before it; case is ignored (a
+// therefore requires the words of the body's paragraphs (`body_shown`: the document's
+// paragraphs in order, each as the indices of the result paragraphs whose texts it shows, one
+// after the other; the `unmarked` ones left out) in that order,
+// each among the words not yet used within NATIVE_PDF_MAX_GAP words of the furthest one found
+// so far, the earliest first; case is ignored (a
 // format may set words in capitals), a word may be split at a format change and may carry a
 // note mark of digits. The appendix (from the last occurrence of its title in `lang`) is no
 // part of the search. The difference names the first expected word (1-based) not found.
 inline constexpr std::size_t NATIVE_PDF_MAX_GAP = 400;
 appendix::Verification verify_native_pdf(const std::filesystem::path& pdf,
                                          const engine::CompareResult& result,
-                                         std::size_t body_paragraphs,
+                                         const std::vector<std::vector<std::size_t>>& body_shown,
                                          const std::vector<std::size_t>& unmarked,
                                          std::string_view lang);
 

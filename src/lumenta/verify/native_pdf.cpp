@@ -40,7 +40,7 @@ PdfProof write_proved_native_pdf(const native_docx::NativeJob& job, const ProofJ
     };
     fs::path pdf = print(passing(flat));
     PdfProof out;
-    out.verification = verify_native_pdf(pdf, flat.result, flat.body_paragraphs,
+    out.verification = verify_native_pdf(pdf, flat.result, flat.body_shown,
                                          flat.unmarked_paragraphs, proof_job.lang);
     if (!out.verification.passed()) {
         pdf = print(out.verification);
