@@ -56,6 +56,30 @@ TEST(PdfLines, RaisedAndLoweredPiecesJoinTheLineTheyOverlapMost) {
     EXPECT_EQ(blocks[1].text, "(HCO3\u2013)");
 }
 
+TEST(PdfLines, ALoweredWordBesideARaisedOneStaysInItsGap) {
+    // As a word processor prints "caps, subscript, superscript, or": the raised word seeds
+    // the line, and the lowered one overlaps it too little to be taken with it.
+    const auto word = [](double x, double top, double bottom, const std::string& w, double size) {
+        std::vector<PdfChar> out;
+        for (const char c : w) {
+            out.push_back(box(x, x + size * 0.5, top, bottom, std::string(1, c), size));
+            x += size * 0.5;
+        }
+        return out;
+    };
+    std::vector<PdfChar> chars;
+    for (const auto& piece :
+         {word(200, 182.82, 192.07, "small caps, all caps,", 10),
+          word(308, 186.74, 192.10, "subscript", 5.8), word(334.1, 182.82, 192.07, ",", 10),
+          word(342, 181.84, 187.20, "superscript", 5.8),
+          word(374, 182.82, 192.07, ", or highlighted.", 10)}) {
+        chars.insert(chars.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(texts(pdf_chars_to_line_fragments(chars, 842)),
+              (std::vector<std::string>{
+                  "small caps, all caps, subscript, superscript, or highlighted."}));
+}
+
 TEST(PdfLines, SpaceGlyphDrawnOverALigatureEndsNoWord) {
     // "défi" with the ligature glyph, a space glyph moved back onto it, then "nir": one word.
     // A space after the glyph's right edge still separates.

@@ -312,11 +312,12 @@ std::vector<std::vector<CharRef>> group_lines(const std::vector<CharRef>& refs) 
 }
 
 // A raised or lowered smaller piece (CO2, HCO3–, a footnote mark) whose seed missed the line
-// it belongs to, because the seed was another odd glyph such as a bullet: a line whose font
-// is clearly smaller than a nearby line's and whose height lies at least half within that
-// line's band, horizontally within its reach, joins the line it overlaps most. Lines are in
-// the order of their seeds, so the partner is among the few lines before or after it; the
-// window keeps the pass linear.
+// it belongs to, because the seed was another odd glyph such as a bullet or a raised word
+// beside it: a line whose font is clearly smaller than a nearby line's and whose height lies
+// at least half within that line's band joins the line it overlaps most, when each of its
+// pieces is short and within that line's reach, or stands in a gap of that line (a lowered
+// word between two of its characters). Lines are in the order of their seeds, so the partner
+// is among the few lines before or after it; the window keeps the pass linear.
 void merge_raised_lines(std::vector<std::vector<CharRef>>& lines) {
     struct Extent {
         double top = 0, bottom = 0, x0 = 0, x1 = 0, size = 0;
@@ -349,11 +350,26 @@ void merge_raised_lines(std::vector<std::vector<CharRef>>& lines) {
                    r.ch->x1 >= piece.x0 - reach;
         });
     };
-    // The horizontal runs of a line (split at gaps wider than its size) when each is a short
-    // piece of at most MAX_PIECE visible characters; empty when the line is running text.
+    // Some character of `line` ends within `reach` before the piece and one starts within
+    // `reach` after it: the piece fills a gap of that line.
+    const auto encloses = [](const std::vector<CharRef>& line, const Extent& piece, double reach) {
+        const auto near = [&](const CharRef& r, bool before) {
+            return piece.size <= SMALLER * r.ch->size &&
+                   (before ? r.ch->x1 <= piece.x0 + 0.5 && r.ch->x1 >= piece.x0 - reach
+                           : r.ch->x0 >= piece.x1 - 0.5 && r.ch->x0 <= piece.x1 + reach);
+        };
+        return std::any_of(line.begin(), line.end(),
+                           [&](const CharRef& r) { return near(r, true); }) &&
+               std::any_of(line.begin(), line.end(),
+                           [&](const CharRef& r) { return near(r, false); });
+    };
+    // The horizontal runs of a line (split at gaps wider than its size), each marked long when
+    // it has more than MAX_PIECE visible characters.
     std::vector<Extent> runs;
-    const auto short_runs = [&](const std::vector<CharRef>& line, double size) {
+    std::vector<bool> long_run;
+    const auto line_runs = [&](const std::vector<CharRef>& line, double size) {
         runs.clear();
+        long_run.clear();
         std::vector<const PdfChar*> xs;
         xs.reserve(line.size());
         for (const CharRef& r : line) {
@@ -366,13 +382,12 @@ void merge_raised_lines(std::vector<std::vector<CharRef>>& lines) {
         for (const PdfChar* c : xs) {
             if (runs.empty() || c->x0 - runs.back().x1 > size) {
                 runs.push_back({c->top, c->bottom, c->x0, c->x1, size});
+                long_run.push_back(false);
                 in_run = 0;
             }
             runs.back().x1 = std::max(runs.back().x1, c->x1);
-            if (++in_run > MAX_PIECE) {
-                runs.clear();
-                return;
-            }
+            if (++in_run > MAX_PIECE)
+                long_run.back() = true;
         }
     };
     constexpr std::size_t NONE = static_cast<std::size_t>(-1);
@@ -389,7 +404,7 @@ void merge_raised_lines(std::vector<std::vector<CharRef>>& lines) {
             larger_near = s.size <= SMALLER * ext[j].size;
         if (!larger_near)
             continue;  // the usual case: no line nearby is set larger (speedup)
-        short_runs(lines[i], s.size);
+        line_runs(lines[i], s.size);
         if (runs.empty())
             continue;
         double best = 0;
@@ -400,10 +415,13 @@ void merge_raised_lines(std::vector<std::vector<CharRef>>& lines) {
             const double overlap = std::min(s.bottom, m.bottom) - std::max(s.top, m.top);
             if (overlap < 0.5 * h || overlap <= best)
                 continue;
-            if (!std::all_of(runs.begin(), runs.end(),
-                             [&](const Extent& run) { return touches(lines[j], run, m.size); })) {
-                continue;
+            bool fits = true;
+            for (std::size_t r = 0; r < runs.size() && fits; ++r) {
+                fits = long_run[r] ? encloses(lines[j], runs[r], m.size)
+                                   : touches(lines[j], runs[r], m.size);
             }
+            if (!fits)
+                continue;
             best = overlap;
             target[i] = j;
         }
