@@ -11,6 +11,7 @@
 #include "lumenta/extract/extract.h"
 #include "lumenta/native_docx/native_docx.h"
 #include "lumenta/package/package_error.h"
+#include "lumenta/package/zip_writer.h"
 #include "lumenta/platform/temp_dir.h"
 #include "lumenta/verify/check.h"
 #include "support_native.h"
@@ -571,6 +572,27 @@ TEST(NativeAppendix, MarkerCommentInTheDocumentIsRefused) {
     job.output_path = dir.path() / "refused.docx";
     EXPECT_THROW(lumenta::native_docx::build_native_trackchanges_docx(job),
                  lumenta::package::PackageError);
+    EXPECT_FALSE(fs::exists(job.output_path));
+}
+
+// A main part that does not parse is named as the user's file holds it, not by the working
+// folder's copy.
+TEST(NativeBuild, AMalformedMainPartIsNamedInTheUsersFile) {
+    const auto dir = lumenta::platform::TempDir::create("native_bad_");
+    lumenta::native_docx::NativeJob job = job_in(dir.path(), "out.docx");
+    write_docx(job.old_path, para({"Alt."}) + "<w:sectPr/>");
+    lumenta::package::write_zip(job.new_path,
+                                {{"word/document.xml", "<w:document><w:body></w:document>"}});
+    try {
+        lumenta::native_docx::build_native_trackchanges_docx(job);
+        ADD_FAILURE() << "a malformed main part was taken";
+    } catch (const lumenta::package::PackageError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("\"word/document.xml in neu.docx\" ist kein gültiges XML"),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(message.find("paraloom_native_"), std::string::npos) << message;
+    }
     EXPECT_FALSE(fs::exists(job.output_path));
 }
 

@@ -173,7 +173,8 @@ NativePackage extract_docx_native(const std::filesystem::path& path) {
                                     path.string());
     }
     zip.unpack_to(pkg.folder.path());
-    pkg.document = package::read_xml_file(pkg.folder.path() / "word" / "document.xml");
+    pkg.document = package::read_xml_file(pkg.folder.path() / "word" / "document.xml",
+                                          "word/document.xml in " + path.filename().string());
     const xmlNode* root = package::root_element(pkg.document);
     if (package::first_child(root, W_NS, "body") == nullptr) {
         throw package::PackageError("Das Word-Dokument hat keinen Textkörper: " + path.string());

@@ -130,18 +130,23 @@ XmlDocument read_xml_part(const ZipReader& zip, std::string_view name, XmlLimits
 }
 
 XmlDocument read_xml_file(const std::filesystem::path& file, XmlLimits limits) {
+    return read_xml_file(file, file.string(), limits);
+}
+
+XmlDocument read_xml_file(const std::filesystem::path& file, std::string_view name,
+                          XmlLimits limits) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw PackageError("Die Datei \"" + file.string() + "\" kann nicht gelesen werden.");
+        throw PackageError("Die Datei \"" + std::string(name) + "\" kann nicht gelesen werden.");
     }
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (!ec && size > limits.max_bytes) {
-        throw PackageError(part_label(file.string()) + " ist zu groß (höchstens " +
+        throw PackageError(part_label(name) + " ist zu groß (höchstens " +
                            std::to_string(limits.max_bytes >> 20) + " MB erlaubt).");
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse_xml(bytes, file.string(), limits);
+    return parse_xml(bytes, name, limits);
 }
 
 xmlNode* root_element(const XmlDocument& doc) {

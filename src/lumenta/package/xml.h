@@ -31,6 +31,10 @@ XmlDocument parse_xml(std::string_view bytes, std::string_view name, XmlLimits l
 XmlDocument read_xml_part(const ZipReader& zip, std::string_view name, XmlLimits limits = {});
 // Reads and parses a file, e.g. a part of an unpacked package.
 XmlDocument read_xml_file(const std::filesystem::path& file, XmlLimits limits = {});
+// The same, the file named `name` in messages (the part's name in the user's package rather
+// than a working folder's copy).
+XmlDocument read_xml_file(const std::filesystem::path& file, std::string_view name,
+                          XmlLimits limits = {});
 
 struct XmlNodeListFree {
     void operator()(xmlNode* first) const { xmlFreeNodeList(first); }
