@@ -227,22 +227,30 @@ std::vector<std::string> pdf_words(const std::filesystem::path& pdf) {
     return found;
 }
 
-// `found` is `expected`, or `expected` with a note mark (a run of digits) set into it on the
-// same line ("Vertrag1", "Recht2,"); both case-folded.
+// `found` is `expected`, or `expected` with a note mark set into it on the same line: a run
+// of digits ("Vertrag1", "Recht2,") or of small Roman numerals, as endnotes are numbered by
+// default ("Vertragii"); a mark does not follow a character of its own kind ("9001" is no
+// "900" with a mark). Both case-folded.
 bool same_or_marked(std::string_view found, std::string_view expected) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto roman = [](char c) { return c == 'i' || c == 'v' || c == 'x'; };
+    constexpr std::size_t MAX_ROMAN = 4;  // "viii"
     const std::size_t common = static_cast<std::size_t>(
         std::mismatch(found.begin(), found.end(), expected.begin(), expected.end()).first -
         found.begin());
     if (common == found.size()) {
         return common == expected.size();
     }
-    std::size_t mark = common;
-    while (mark < found.size() && digit(found[mark])) {
-        ++mark;
-    }
-    return mark > common && (common == 0 || !digit(found[common - 1])) &&
-           found.substr(mark) == expected.substr(common);
+    // A mark of `kind`, of at most `longest` characters, set in where the two part.
+    const auto marked = [&](auto kind, std::size_t longest) {
+        std::size_t mark = common;
+        while (mark < found.size() && mark - common < longest && kind(found[mark])) {
+            ++mark;
+        }
+        return mark > common && (common == 0 || !kind(found[common - 1])) &&
+               found.substr(mark) == expected.substr(common);
+    };
+    return marked(digit, found.size()) || marked(roman, MAX_ROMAN);
 }
 
 std::vector<std::string> folded(std::vector<std::string> words) {

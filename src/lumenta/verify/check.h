@@ -43,12 +43,12 @@ appendix::Verification verify_pdf(const std::filesystem::path& pdf,
 // words, and floats and text boxes may stand before or after their anchor. Its check
 // therefore requires the words of the body's paragraphs (`body_shown`: the document's
 // paragraphs in order, each as the indices of the result paragraphs whose texts it shows, one
-// after the other; the `unmarked` ones left out) in that order,
-// each among the words not yet used within NATIVE_PDF_MAX_GAP words of the furthest one found
-// so far, the earliest first; case is ignored (a
-// format may set words in capitals), a word may be split at a format change and may carry a
-// note mark of digits. The appendix (from the last occurrence of its title in `lang`) is no
-// part of the search. The difference names the first expected word (1-based) not found.
+// after the other; the `unmarked` ones left out) in that order, each among the words not yet
+// used within NATIVE_PDF_MAX_GAP words of the furthest one found so far, the earliest first;
+// case is ignored (a format may set words in capitals), a word may be split at a format
+// change and may carry a note mark of digits or small Roman numerals. The appendix (from the
+// last occurrence of its title in `lang`) is no part of the search. The difference names the
+// first expected word (1-based) not found.
 inline constexpr std::size_t NATIVE_PDF_MAX_GAP = 400;
 appendix::Verification verify_native_pdf(const std::filesystem::path& pdf,
                                          const engine::CompareResult& result,
