@@ -193,4 +193,22 @@ TEST(NativePdfCheckOrder, WordsPassedOverByAMovedLineAreFoundWhereTheyStand) {
                             << v.checks[0].difference->found;
 }
 
+// A nested table's cells printed out of order, one of them a lone "i": the letter printed
+// before the next cell's word is that cell, not a note mark of the word.
+TEST(NativePdfCheckOrder, ALetterBeforeAWordIsNoNoteMark) {
+    CompareResult result;
+    std::vector<std::vector<std::size_t>> order;
+    for (const char* cell : {"d", "e", "f", "g&t", "h", "i", "j"}) {
+        order.push_back({result.paragraphs.size()});
+        result.paragraphs.push_back(paragraph({{"equal", cell}}));
+    }
+    const auto dir = verify_test::temp_dir();
+    const fs::path pdf =
+        write_pages(dir.path() / "cells.pdf", {{"d e f i", "g&t h", "j"}, APPENDIX});
+    const auto v = lumenta::verify::verify_native_pdf(pdf, result, order, {}, "de");
+    ASSERT_EQ(v.checks.size(), 1u);
+    EXPECT_TRUE(v.passed()) << v.checks[0].difference->position << " "
+                            << v.checks[0].difference->expected;
+}
+
 }  // namespace

@@ -229,8 +229,8 @@ std::vector<std::string> pdf_words(const std::filesystem::path& pdf) {
 
 // `found` is `expected`, or `expected` with a note mark set into it on the same line: a run
 // of digits ("Vertrag1", "Recht2,") or of small Roman numerals, as endnotes are numbered by
-// default ("Vertragii"); a mark does not follow a character of its own kind ("9001" is no
-// "900" with a mark). Both case-folded.
+// default ("Vertragii", never before the word); a mark does not follow a character of its
+// own kind ("9001" is no "900" with a mark). Both case-folded.
 bool same_or_marked(std::string_view found, std::string_view expected) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const auto roman = [](char c) { return c == 'i' || c == 'v' || c == 'x'; };
@@ -250,7 +250,8 @@ bool same_or_marked(std::string_view found, std::string_view expected) {
         return mark > common && (common == 0 || !kind(found[common - 1])) &&
                found.substr(mark) == expected.substr(common);
     };
-    return marked(digit, found.size()) || marked(roman, MAX_ROMAN);
+    // Letters before a word are no mark of it: they may be a word of their own ("i").
+    return marked(digit, found.size()) || (common > 0 && marked(roman, MAX_ROMAN));
 }
 
 std::vector<std::string> folded(std::vector<std::string> words) {
