@@ -29,16 +29,20 @@ TEST(ParallelFor, EveryIndexOnceWithOneStatePerThread) {
 }
 
 TEST(ParallelFor, TheFirstFailureStopsTheLoopAndIsRethrown) {
-    std::atomic<int> done{0};
-    EXPECT_THROW(parallel_for(100000, 4,
-                              [&](std::size_t i) {
-                                  if (i == 10) {
-                                      throw std::runtime_error("piece 10");
-                                  }
-                                  ++done;
-                              }),
-                 std::runtime_error);
-    EXPECT_LT(done, 100000 - 1);  // indices after the failure were left
+    for (const unsigned threads : {1u, 4u}) {
+        std::atomic<int> done{0};
+        EXPECT_THROW(parallel_for(100000, threads,
+                                  [&](std::size_t i) {
+                                      if (i == 10) {
+                                          throw std::runtime_error("piece 10");
+                                      }
+                                      ++done;
+                                  }),
+                     std::runtime_error);
+        if (threads == 1) {
+            EXPECT_EQ(done, 10);  // no index after the failure was begun
+        }
+    }
     // a failing state is a failure of its thread
     EXPECT_THROW(
         parallel_for(
