@@ -161,6 +161,40 @@ TEST(NativeCli, PdfIsPrintedFromTheMarkedUpDocument) {
     EXPECT_GT(pixels_near(ppm, 0x00, 0x50, 0xB3), 0) << "no blue insertion";
 }
 
+// Paragraphs of boilerplate from a small vocabulary, as generated contracts have them.
+std::string boilerplate(std::uint32_t seed, std::size_t words) {
+    static const char* const vocabulary[] = {"Frist",   "Partei", "Vertrag", "Miete",
+                                             "Haftung", "binnen", "Tagen",   "und",
+                                             "oder",    "die",    "der",     "gemaess"};
+    std::string text;
+    for (std::size_t i = 0; i < words; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += (i == 0 ? "" : " ") + std::string(vocabulary[((seed & 0x7FFFFFFFu) >> 8) % 12]);
+    }
+    return text + ".";
+}
+
+// A contract edited all through: every fourth paragraph replaced by another, so that the
+// document shows each old paragraph before its replacement, where the comparison lists it
+// after. The print's check follows the document and passes, so the PDF is printed once.
+TEST(NativeCli, AContractEditedAllThroughPassesThePrintsCheck) {
+    PARALOOM_REQUIRE_TOOL("soffice");
+    const auto dir = lumenta::platform::TempDir::create("native_cli_");
+    std::string old_body, new_body;
+    for (std::uint32_t k = 0; k < 80; ++k) {
+        const std::string text = boilerplate(k + 1, 25);
+        old_body += para({text});
+        new_body += para({k % 4 == 3 ? boilerplate(k + 1000, 25) : text});
+    }
+    write_docx(dir.path() / "alt.docx", old_body + SECT);
+    write_docx(dir.path() / "neu.docx", new_body + SECT);
+    const auto run = pdf_and_json(dir.path());
+    ASSERT_TRUE(run.ok()) << run.err;
+    EXPECT_EQ(run.out.find("Pruefung"), std::string::npos) << run.out;
+    EXPECT_NE(file_text(dir.path() / "r.json").find("\"verified\":{\"pdf_text\":true"),
+              std::string::npos);
+}
+
 // Hidden text is compared but not printed: the print's check fails, and the PDF printed again
 // says so in its appendix.
 TEST(NativeCli, APrintThatLacksWordsSaysSo) {
