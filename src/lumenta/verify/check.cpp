@@ -272,7 +272,7 @@ std::vector<std::string> folded(std::vector<std::string> words) {
 class LayoutMatch {
   public:
     explicit LayoutMatch(std::vector<std::string> found)
-        : found_(folded(std::move(found))), used_(found_.size(), false), skip_(found_.size() + 1) {
+        : found_(folded(std::move(found))), skip_(found_.size() + 1) {
         std::iota(skip_.begin(), skip_.end(), std::size_t{0});
     }
 
@@ -299,8 +299,8 @@ class LayoutMatch {
     // How many unused found words from `at` on make up `expected`; 0 when they do not.
     std::size_t words_at(std::size_t at, const std::string& expected) const {
         std::string joined;
-        for (std::size_t k = at; k < found_.size() && !used_[k] && joined.size() < expected.size();
-             ++k) {
+        for (std::size_t k = at;
+             k < found_.size() && skip_[k] == k && joined.size() < expected.size(); ++k) {
             joined += found_[k];
             if (same_or_marked(joined, expected)) {
                 return k - at + 1;
@@ -310,7 +310,6 @@ class LayoutMatch {
     }
 
     void use(std::size_t at, std::size_t n) {
-        std::fill_n(used_.begin() + static_cast<long>(at), n, true);
         for (std::size_t k = at; k < at + n; ++k) {
             skip_[k] = k + 1;
         }
@@ -326,9 +325,9 @@ class LayoutMatch {
     }
 
     std::vector<std::string> found_;
-    std::vector<bool> used_;
-    std::vector<std::size_t> skip_;  // towards the next unused word: itself when unused
-    std::size_t next_ = 0;           // after the furthest match
+    // Per found word, itself while unused; once used, a later index towards the next unused one.
+    std::vector<std::size_t> skip_;
+    std::size_t next_ = 0;  // after the furthest match
 };
 
 }  // namespace
